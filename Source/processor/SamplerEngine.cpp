@@ -1,0 +1,11 @@
+#include "processor/SamplerEngine.h"
+
+void SamplerEngine::setSampleRate (double rate)
+{
+    hostRate = rate;
+}
+
+bool SamplerEngine::process (juce::AudioBuffer<float>&, const juce::MidiBuffer&, const SamplerSettings&)
+{
+    return true;
+}

@@ -1,0 +1,218 @@
+#include "processor/VendaroProcessor.h"
+
+namespace vd
+{
+HostPosition readHostPosition (juce::AudioPlayHead* playHead)
+{
+    HostPosition result;
+
+    if (playHead == nullptr)
+        return result;
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return result;
+
+    result.bpm = position->getBpm().orFallback (0.0);
+
+    if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+    {
+        result.ppq = *ppq;
+        result.synced = position->getIsPlaying();
+    }
+
+    return result;
+}
+
+int countNoteOns (const juce::MidiBuffer& midi)
+{
+    int count = 0;
+
+    for (const auto event : midi)
+    {
+        const auto* bytes = event.data;
+
+        if (event.numBytes >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] > 0)
+            ++count;
+    }
+
+    return count;
+}
+}
+
+//==============================================================================
+VendaroProcessor::VendaroProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    formatManager.registerBasicFormats();
+    allNotesOffMidi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+    for (int i = 0; i < vd::paramIds::count; ++i)
+        rawParameters[(size_t) i] = parameters.getRawParameterValue (vd::paramIds::all[i]);
+}
+
+VendaroProcessor::~VendaroProcessor() = default;
+
+const juce::String VendaroProcessor::getName() const { return "Vendaro"; }
+
+void VendaroProcessor::prepareToPlay (double sampleRate, int)
+{
+    previewHostRate = sampleRate;
+    kitPlayer.setSampleRate (sampleRate);
+    samplerEngine.setSampleRate (sampleRate);
+    previewFadeOutStep = (float) (1.0 / (sampleRate * 0.006));
+    previewFadeInStep = (float) (1.0 / (sampleRate * 0.004));
+
+    // Room for the block's MIDI behind a pending All Notes Off, so merging does not allocate.
+    samplerMidi.ensureSize (4096);
+}
+
+void VendaroProcessor::releaseResources() {}
+
+VendaroProcessor::MidiRoute VendaroProcessor::routeMidi (int target, const juce::MidiBuffer& midi)
+{
+    if (lastMidiTarget == 1 && target != 1)
+        allNotesOffPending = true;
+
+    lastMidiTarget = target;
+
+    if (target != 1)
+        return { allNotesOffPending ? &allNotesOffMidi : &emptyMidi, &midi };
+
+    if (! allNotesOffPending)
+        return { &midi, &emptyMidi };
+
+    // Back on the sampler before it took the All Notes Off: deliver it ahead of the block's MIDI.
+    samplerMidi.clear();
+    samplerMidi.addEvents (allNotesOffMidi, 0, -1, 0);
+    samplerMidi.addEvents (midi, 0, -1, 0);
+    return { &samplerMidi, &emptyMidi };
+}
+
+void VendaroProcessor::samplerTookMidi (bool taken)
+{
+    if (taken)
+        allNotesOffPending = false;
+}
+
+void VendaroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    // The keyboard state takes its own short lock here; it is held only while the
+    // pending on-screen notes are copied into the block's MIDI.
+    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
+    noteOnCount += vd::countNoteOns (midi);
+
+    const int target = midiTarget.load();
+    auto settings = readSamplerSettings();
+    const auto position = vd::readHostPosition (getPlayHead());
+    settings.hostBpm = position.bpm;
+    hostBpm = std::isfinite (settings.hostBpm) ? settings.hostBpm : 0.0;
+
+    const auto route = routeMidi (target, midi);
+    samplerTookMidi (samplerEngine.process (buffer, *route.sampler, settings));
+
+    if (kitPlayer.process (buffer, *route.kit, volume.load()) && target != 1)
+        previewRestart = true;
+}
+
+double VendaroProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VendaroProcessor::acceptsMidi() const { return true; }
+bool VendaroProcessor::producesMidi() const { return false; }
+bool VendaroProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VendaroProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VendaroProcessor::hasEditor() const { return true; }
+int VendaroProcessor::getNumPrograms() { return 1; }
+int VendaroProcessor::getCurrentProgram() { return 0; }
+void VendaroProcessor::setCurrentProgram (int) {}
+const juce::String VendaroProcessor::getProgramName (int) { return {}; }
+void VendaroProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VendaroProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VendaroProcessor::createParameterLayout()
+{
+    return vd::createSamplerParameterLayout();
+}
+
+float VendaroProcessor::rawParameterValue (const juce::String& id, float fallback) const
+{
+    const auto* value = parameters.getRawParameterValue (id);
+
+    if (value == nullptr)
+        return fallback;
+
+    const auto raw = value->load();
+    return std::isfinite (raw) ? raw : fallback;
+}
+
+SamplerSettings VendaroProcessor::readSamplerSettings() const
+{
+    float raw[vd::paramIds::count];
+
+    for (size_t i = 0; i < rawParameters.size(); ++i)
+        raw[i] = rawParameters[i]->load();
+
+    return vd::samplerSettingsFromRaw (raw);
+}
+
+void VendaroProcessor::setMidiTarget (int target)
+{
+    if (midiTarget.exchange (target) != target)
+        keyboardState.allNotesOff (0);
+
+    state.setProperty ("midiTarget", target, nullptr);
+}
+
+//==============================================================================
+void VendaroProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto copy = state.createCopy();
+    copy.setProperty ("volume", (double) volume.load(), nullptr);
+    copy.appendChild (parameters.copyState(), nullptr);
+
+    if (const auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VendaroProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto loaded = juce::ValueTree::fromXml (*xml);
+
+    if (! loaded.isValid() || ! loaded.hasType ("VendaroUI"))
+        return;
+
+    if (const auto params = loaded.getChildWithName ("PARAMS"); params.isValid())
+        parameters.replaceState (params.createCopy());
+
+    state.copyPropertiesAndChildrenFrom (loaded, nullptr);
+    state.removeChild (state.getChildWithName ("PARAMS"), nullptr);
+
+    const auto v = (float) (double) loaded.getProperty ("volume", 0.8);
+    volume = std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.8f;
+    midiTarget = (int) loaded.getProperty ("midiTarget", 0) == 1 ? 1 : 0;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VendaroProcessor();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "engine/EngineClient.h"
+#include "processor/KitPlayer.h"
+#include "processor/PreviewSound.h"
+#include "processor/SamplerEngine.h"
+#include "processor/SamplerParameters.h"
+
+namespace vd
+{
+/** Tempo, beat position and play state of the host for one block. */
+struct HostPosition
+{
+    double bpm = 0.0;
+    double ppq = 0.0;
+    bool synced = false;
+};
+
+/** Reads the play head as the audio block uses it; a missing play head or position reads as stopped. */
+HostPosition readHostPosition (juce::AudioPlayHead* playHead);
+
+/** Number of note-ons with a velocity above 0. */
+int countNoteOns (const juce::MidiBuffer& midi);
+}
+
+/** The plug-in's audio processor: parameters, state tree, MIDI routing and the players. */
+class VendaroProcessor : public juce::AudioProcessor
+{
+public:
+    VendaroProcessor();
+    ~VendaroProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** The parameter's raw value in its own units, or fallback when it is not finite. */
+    float rawParameterValue (const juce::String& id, float fallback) const;
+
+    /** The snapshot of all sampler parameters; reads atomics only, so the audio thread may call it. */
+    SamplerSettings readSamplerSettings() const;
+
+    /** Sends incoming MIDI to the kit (0) or the sampler (1); releases on-screen keys on a change. */
+    void setMidiTarget (int target);
+
+    /** Which MIDI each engine gets in one block. */
+    struct MidiRoute
+    {
+        const juce::MidiBuffer* sampler;
+        const juce::MidiBuffer* kit;
+    };
+
+    /** The routing step of the audio block: decides each engine's MIDI for target t. */
+    MidiRoute routeMidi (int target, const juce::MidiBuffer& midi);
+
+    /** Tells the router whether the sampler took the MIDI it was given in this block. */
+    void samplerTookMidi (bool taken);
+
+    std::atomic<bool> previewInTime { true };
+    std::atomic<double> hostBpm { 0.0 };
+    KitPlayer kitPlayer;
+    SamplerEngine samplerEngine;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<int> midiTarget { 0 };
+    std::atomic<int> noteOnCount { 0 };
+    std::atomic<float> volume { 0.8f };
+    juce::ValueTree state { "VendaroUI" };
+    EngineClient engineClient;
+    juce::AudioFormatManager formatManager;
+    juce::SpinLock previewLock;
+    std::unique_ptr<PreviewSound> previewSound;
+    std::atomic<bool> previewPlaying { false }, previewRestart { false }, previewStopping { false };
+    std::atomic<float> previewPosition { 0.0f };
+
+private:
+    int lastMidiTarget = 0;
+    bool allNotesOffPending = false;
+    juce::MidiBuffer emptyMidi;
+    juce::MidiBuffer allNotesOffMidi;
+    juce::MidiBuffer samplerMidi;
+    double previewReadPosition = 0.0;
+    double previewHostRate = 44100.0;
+    float previewFade = 1.0f;
+    float previewFadeOutStep = 0.0f;
+    float previewFadeIn = 1.0f;
+    float previewFadeInStep = 1.0f;
+
+    std::array<std::atomic<float>*, vd::paramIds::count> rawParameters {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroProcessor)
+};

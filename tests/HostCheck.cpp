@@ -1,0 +1,198 @@
+// Loads the built Vendaro.vst3 bundle through JUCE's VST3 hosting and checks the
+// shipped binary as a host sees it. Prints every failed check; exits 1 on any.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace
+{
+int failures = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    if (! condition)
+    {
+        ++failures;
+        std::cerr << "FAILED: " << what << std::endl;
+    }
+}
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    const char* defaultText;
+};
+
+const ExpectedParameter expectedParameters[] = {
+    { "smp_mode", "Sampler Mode", "Classic" },
+    { "smp_loop", "Sampler Loop", "Off" },
+    { "smp_tempo", "Sampler Follow Tempo", "Off" },
+    { "smp_start", "Sampler Start", "0.0000000" },
+    { "smp_end", "Sampler End", "1.0000000" },
+    { "smp_loop_start", "Sampler Loop Start", "0.0000000" },
+    { "smp_loop_end", "Sampler Loop End", "1.0000000" },
+    { "smp_volume", "Sampler Volume", "0.0 dB" },
+    { "smp_attack", "Sampler Attack", "1.0 ms" },
+    { "smp_decay", "Sampler Decay", "600 ms" },
+    { "smp_sustain", "Sampler Sustain", "100 %" },
+    { "smp_release", "Sampler Release", "150 ms" },
+    { "smp_velocity", "Sampler Velocity", "50 %" },
+    { "smp_filter", "Sampler Filter", "Off" },
+    { "smp_cutoff", "Sampler Cutoff", "20.0 kHz" },
+    { "smp_reso", "Sampler Resonance", "15 %" },
+    { "smp_env", "Sampler Filter Envelope", "0 %" },
+    { "smp_transpose", "Sampler Transpose", "0 st" },
+    { "smp_fine", "Sampler Fine", "0 ct" },
+    { "smp_glide", "Sampler Glide", "0.0 ms" },
+    { "smp_voices", "Sampler Voices", "Poly" },
+    { "smp_slices", "Sampler Slices", "16" },
+};
+
+// The VST3 wrapper's parameter number for a parameter ID (its hash, kept positive).
+juce::String vst3ParameterId (const char* id)
+{
+    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& bundlePath)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath);
+    check (types.size() == 1, "the bundle holds one plug-in, found " + juce::String (types.size()));
+
+    if (types.isEmpty())
+        return {};
+
+    const auto& type = *types[0];
+    check (type.name == "Vendaro", "name is Vendaro, not " + type.name);
+    check (type.manufacturerName == "Marrowick Vuzezezozaz", "vendor, not " + type.manufacturerName);
+    check (type.version == "1.2.0", "version 1.2.0, not " + type.version);
+    check (type.isInstrument, "an instrument");
+    check (type.category.contains ("Instrument") && type.category.contains ("Sampler"),
+           "category Instrument|Sampler, not " + type.category);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (type, 44100.0, 512, error);
+    check (instance != nullptr, "instance created: " + error);
+    return instance;
+}
+
+void checkBusesAndMidi (juce::AudioPluginInstance& plugin)
+{
+    check (plugin.getName() == "Vendaro", "processor name is Vendaro");
+    check (plugin.getBusCount (true) == 0 || plugin.getTotalNumInputChannels() == 0, "no input bus");
+    check (plugin.getBusCount (false) == 1, "one output bus");
+
+    const auto output = plugin.getChannelLayoutOfBus (false, 0);
+    check (output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono(),
+           "output is stereo or mono, not " + output.getDescription());
+
+    auto mono = plugin.getBusesLayout();
+    mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    check (plugin.checkBusesLayoutSupported (mono), "mono output accepted");
+
+    check (plugin.acceptsMidi(), "MIDI in");
+    check (! plugin.producesMidi(), "no MIDI out");
+}
+
+void checkParameters (juce::AudioPluginInstance& plugin)
+{
+    const auto& params = plugin.getParameters();
+    check (params.size() >= (int) std::size (expectedParameters), "at least 22 parameters");
+
+    for (int i = 0; i < juce::jmin (params.size(), (int) std::size (expectedParameters)); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        auto* p = params[i];
+        const auto where = juce::String ("parameter ") + juce::String (i) + " (" + expected.id + ")";
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+        const auto id = withId != nullptr ? withId->getParameterID()
+                                          : dynamic_cast<juce::HostedAudioProcessorParameter*> (p)->getParameterID();
+
+        check (id == vst3ParameterId (expected.id), where + ": id " + id);
+        check (p->getName (100) == expected.name, where + ": name " + p->getName (100));
+        check (p->getText (p->getDefaultValue(), 100) == expected.defaultText,
+               where + ": default text " + p->getText (p->getDefaultValue(), 100));
+        check (std::abs (p->getValue() - p->getDefaultValue()) < 1.0e-6f, where + ": starts at its default");
+    }
+}
+
+void checkBlocks (juce::AudioPluginInstance& plugin)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const int frames : { 32, 64, 256, 1024 })
+        {
+            plugin.prepareToPlay (rate, frames);
+            juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), frames);
+
+            for (int block = 0; block < 8; ++block)
+            {
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + block, (juce::uint8) 100), block % frames);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), frames - 1);
+                buffer.clear();
+                plugin.processBlock (buffer, midi);
+
+                bool finite = true;
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int s = 0; s < frames; ++s)
+                        finite = finite && std::isfinite (buffer.getSample (ch, s));
+
+                const auto where = juce::String (rate) + " Hz, " + juce::String (frames) + " frames";
+                check (finite, where + ": finite");
+                check (buffer.getMagnitude (0, frames) == 0.0f, where + ": silent with nothing loaded");
+            }
+
+            plugin.releaseResources();
+        }
+    }
+}
+
+void checkStateRoundTrip (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    check (saved.getSize() > 0, "state is not empty");
+
+    for (auto* p : plugin.getParameters())
+        p->setValueNotifyingHost (1.0f - p->getValue());
+
+    juce::MemoryBlock changed;
+    plugin.getStateInformation (changed);
+    check (changed != saved, "changed parameters change the state");
+
+    plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock restored;
+    plugin.getStateInformation (restored);
+    check (restored == saved, "get, set, get gives the same bytes");
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: VendaroHostCheck <path to Vendaro.vst3>" << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto plugin = loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]).getFullPathName());
+
+    if (plugin != nullptr)
+    {
+        checkBusesAndMidi (*plugin);
+        checkParameters (*plugin);
+        checkBlocks (*plugin);
+        checkStateRoundTrip (*plugin);
+    }
+
+    plugin.reset();
+    std::cout << (failures == 0 ? "host check passed" : "host check failed") << std::endl;
+    return failures == 0 ? 0 : 1;
+}

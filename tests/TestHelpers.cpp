@@ -1,0 +1,31 @@
+#include "TestHelpers.h"
+
+namespace vdtest
+{
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        result = juce::jmax (result, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+
+    return result;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
+}
+
+juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (message, samplePosition);
+    return midi;
+}
+}
