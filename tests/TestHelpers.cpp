@@ -1,7 +1,16 @@
 #include "TestHelpers.h"
 
+#include <unistd.h>
+
 namespace vdtest
 {
+juce::File testRoot()
+{
+    static const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("vendaro-tests-" + juce::String ((int) getpid()));
+    return root;
+}
+
 float peak (const juce::AudioBuffer<float>& buffer)
 {
     float result = 0.0f;

@@ -5,6 +5,9 @@
 
 namespace vdtest
 {
+/** The temporary folder of this test process; the program's folders and HOME lie inside it. */
+juce::File testRoot();
+
 /** A play head that answers with a fixed position, or with none. */
 class FixedPlayHead : public juce::AudioPlayHead
 {
