@@ -1,0 +1,325 @@
+#include "packs/PackFileOperations.h"
+
+#include "Language.h"
+#include "packs/SafeJson.h"
+#include "platform/FileSystem.h"
+#include "platform/Trash.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vd
+{
+namespace
+{
+constexpr int streamBufferSize = 16384;
+
+juce::Result failure (const juce::String& english, const juce::String& first = {}, const juce::String& second = {})
+{
+    return juce::Result::fail (tr (english).replace ("%1", first).replace ("%2", second));
+}
+
+juce::Result leavesPack (const juce::String& name)
+{
+    return failure ("A sound's path leaves the pack: %1", name);
+}
+
+juce::String numberedName (const juce::String& name, int number)
+{
+    const auto dot = name.lastIndexOfChar ('.');
+    const auto suffix = " " + juce::String (number);
+
+    return dot > 0 ? name.substring (0, dot) + suffix + name.substring (dot) : name + suffix;
+}
+
+/** The pack's name as a folder name; a name with no usable character falls back to
+    "Pack", so that no export lands in the parent folder itself or above it. */
+juce::String exportFolderName (const juce::String& packName)
+{
+    const auto legal = juce::File::createLegalFileName (packName);
+    return legal.trim().isEmpty() || legal.containsOnly (".") ? juce::String ("Pack") : legal;
+}
+
+/** The regular file a sound resolves to, when it lies inside its pack. */
+struct Source
+{
+    juce::File file;
+    bool leavesPack = false;
+};
+
+Source resolveSource (const ExportItem& item)
+{
+    if (! juce::File::isAbsolutePath (item.file) || ! isRegularFile (juce::File (item.file)))
+        return {};
+
+    const auto resolved = resolveInsideFolder (juce::File (item.file), item.packFolder);
+    return { resolved, resolved == juce::File() };
+}
+
+/** Copies and then checks that every byte reached the destination, so that a full disk
+    is reported rather than leaving a short file behind. */
+bool copyFile (const juce::File& source, const juce::File& destination)
+{
+    juce::FileInputStream in (source);
+
+    if (! in.openedOk() || ! destination.deleteFile())
+        return false;
+
+    {
+        juce::FileOutputStream out (destination, streamBufferSize);
+
+        if (! out.openedOk())
+            return false;
+
+        out.writeFromInputStream (in, -1);
+    }
+
+    return in.isExhausted() && destination.getSize() == in.getTotalLength();
+}
+
+/** Writes temporary through write, checks that all of it is on the disk, then moves it
+    over target in one rename, so that target is either the old file or the complete new
+    one. The temporary file never stays behind. */
+template <typename Writer>
+bool writeThenReplace (const juce::File& temporary, const juce::File& target, Writer&& write)
+{
+    temporary.deleteFile();
+    auto written = false;
+
+    {
+        juce::FileOutputStream stream (temporary, streamBufferSize);
+
+        written = stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk() && write (stream);
+
+        if (written)
+        {
+            stream.flush();
+            written = stream.getStatus().wasOk() && temporary.getSize() == stream.getPosition();
+        }
+    }
+
+    const auto replaced = written && renameReplacing (temporary, target);
+
+    if (! replaced)
+        temporary.deleteFile();
+
+    return replaced;
+}
+
+/** A relative name that unpacks inside the archive's root folder, as one file. */
+bool isSafeEntryName (const juce::String& name)
+{
+    return name.isNotEmpty() && ! name.contains ("..") && ! name.startsWithChar ('/')
+        && ! name.endsWithChar ('/') && ! name.contains ("//");
+}
+
+/** The time to hand to JUCE 7's zip writer: it stores the seconds without halving them as
+    the format asks, so they are halved here; the format holds 1980 to 2107 only. */
+juce::Time zipTime (juce::Time time)
+{
+    if (time.getYear() < 1980)
+        time = juce::Time (1980, 0, 1, 0, 0);
+    else if (time.getYear() > 2107)
+        time = juce::Time (2107, 11, 31, 23, 59, 59);
+
+    return juce::Time (time.getYear(), time.getMonth(), time.getDayOfMonth(),
+                       time.getHours(), time.getMinutes(), time.getSeconds() / 2);
+}
+
+/** Opens its file only when the zip writer reads it, so that a long list never holds
+    every file open at once. A file that cannot be opened fails the read. */
+class DeferredFileInputStream final : public juce::InputStream
+{
+public:
+    explicit DeferredFileInputStream (const juce::File& f) : file (f) {}
+
+    juce::int64 getTotalLength() override { return open() ? stream->getTotalLength() : -1; }
+    bool isExhausted() override { return open() && stream->isExhausted(); }
+    int read (void* destination, int size) override { return open() ? stream->read (destination, size) : -1; }
+    juce::int64 getPosition() override { return stream != nullptr ? stream->getPosition() : 0; }
+    bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
+
+private:
+    bool open()
+    {
+        if (stream == nullptr)
+            stream = std::make_unique<juce::FileInputStream> (file);
+
+        return stream->openedOk();
+    }
+
+    juce::File file;
+    std::unique_ptr<juce::FileInputStream> stream;
+};
+
+/** The bytes JUCE's zip writer puts around an entry: its local header, its central
+    directory record, the name twice. */
+juce::int64 zipEntryOverhead (const juce::String& storedPath)
+{
+    return 30 + 46 + 2 * (juce::int64) storedPath.getNumBytesAsUTF8();
+}
+
+constexpr juce::int64 zipEndRecordSize = 22;
+
+/** Without ZIP64, every size and offset must fit 32 bits and the count 16, the largest
+    values being reserved. */
+bool fitsZipWithoutZip64 (juce::int64 archiveSize, size_t entries)
+{
+    return archiveSize < 0xffffffffLL && entries < 0xffff;
+}
+
+void rewriteManifestName (const juce::File& packFolder, const juce::String& name)
+{
+    const auto manifest = packFolder.getChildFile ("manifest.json");
+
+    if (resolveInsideFolder (manifest, packFolder) == juce::File())
+        return;
+
+    auto json = readJsonFile (manifest);
+
+    if (auto* object = json.getDynamicObject())
+    {
+        object->setProperty ("name", name);
+        const auto text = juce::JSON::toString (json, false, 15);
+        const juce::TemporaryFile temporary (manifest, juce::TemporaryFile::useHiddenFile);
+
+        writeThenReplace (temporary.getFile(), manifest, [&] (juce::FileOutputStream& stream)
+                          { return stream.writeText (text, false, false, "\r\n"); });
+    }
+}
+}
+
+void makeNamesUnique (ExportList& list)
+{
+    std::unordered_set<juce::String> accepted;
+    // For each name, in lower case: every number below this one is known to be taken.
+    std::unordered_map<juce::String, int> nextNumber;
+
+    for (auto& item : list)
+    {
+        const auto own = item.name;
+        auto& number = nextNumber.try_emplace (own.toLowerCase(), 2).first->second;
+        auto candidate = own;
+
+        while (accepted.count (candidate.toLowerCase()) != 0)
+            candidate = numberedName (own, number++);
+
+        accepted.insert (candidate.toLowerCase());
+        item.name = candidate;
+    }
+}
+
+juce::Result copySoundsToFolder (const ExportList& list, const juce::String& name,
+                                 const juce::File& parent, juce::String& folder)
+{
+    const auto folderName = exportFolderName (name);
+    auto target = parent.getChildFile (folderName);
+
+    for (int number = 2; target.exists(); ++number)
+        target = parent.getChildFile (folderName + " " + juce::String (number));
+
+    const auto couldNotCopy = [&] (const juce::String& file)
+    { return failure ("Couldn't copy %1 to %2", file, target.getFullPathName()); };
+
+    if (! target.createDirectory())
+        return couldNotCopy (name);
+
+    for (const auto& item : list)
+    {
+        const auto destination = target.getChildFile (item.name);
+
+        if (! destination.isAChildOf (target))
+            return leavesPack (item.name);
+
+        const auto source = resolveSource (item);
+
+        if (source.leavesPack)
+            return leavesPack (item.name);
+
+        if (source.file == juce::File() || ! destination.getParentDirectory().createDirectory()
+            || ! copyFile (source.file, destination))
+            return couldNotCopy (item.file.fromLastOccurrenceOf ("/", false, false));
+    }
+
+    folder = target.getFullPathName();
+    return juce::Result::ok();
+}
+
+juce::Result zipSounds (const ExportList& list, const juce::String& name,
+                        const juce::File& target, juce::String& archivePath)
+{
+    const auto archive = target.withFileExtension ("zip");
+    const auto partial = archive.getSiblingFile ("." + archive.getFileName() + ".part");
+    const auto root = exportFolderName (name);
+    const auto couldNotWrite = failure ("Couldn't write %1", archive.getFullPathName());
+
+    juce::ZipFile::Builder builder;
+    auto archiveSize = zipEndRecordSize;
+
+    for (const auto& item : list)
+    {
+        if (! isSafeEntryName (item.name))
+            return leavesPack (item.name);
+
+        const auto source = resolveSource (item);
+
+        if (source.leavesPack)
+            return leavesPack (item.name);
+
+        if (source.file == juce::File())
+            return couldNotWrite;
+
+        const auto storedPath = root + "/" + item.name;
+        builder.addEntry (new DeferredFileInputStream (source.file), 0, storedPath,
+                          zipTime (source.file.getLastModificationTime()));
+        archiveSize += zipEntryOverhead (storedPath) + source.file.getSize();
+    }
+
+    if (! fitsZipWithoutZip64 (archiveSize, list.size()))
+        return failure ("These sounds are too large for one .zip file (4 GB or 65,535 sounds at most). "
+                        "Please export them to a folder.");
+
+    // A sound that changed size since it was measured would break the archive's limits or
+    // its records: the written size must be the measured one.
+    if (! writeThenReplace (partial, archive, [&] (juce::FileOutputStream& stream)
+                            { return builder.writeToStream (stream, nullptr) && stream.getPosition() == archiveSize; }))
+        return couldNotWrite;
+
+    archivePath = archive.getFullPathName();
+    return juce::Result::ok();
+}
+
+juce::Result moveToTrash (const juce::File& packFolder)
+{
+    if (! packFolder.exists() || moveToFreedesktopTrash (packFolder))
+        return juce::Result::ok();
+
+    return failure ("Couldn't move the pack to the Trash.");
+}
+
+juce::Result renamePack (const juce::File& packFolder, const juce::String& newName, juce::File& newFolder)
+{
+    const auto cleaned = juce::File::createLegalFileName (newName.trim()).trim();
+
+    if (cleaned.isEmpty() || cleaned.startsWithChar ('.'))
+        return failure ("Please type a name.");
+
+    if (cleaned == packFolder.getFileName())
+    {
+        newFolder = packFolder;
+        return juce::Result::ok();
+    }
+
+    const auto destination = packFolder.getSiblingFile (cleaned);
+
+    if (destination.exists())
+        return failure ("There is already a pack called %1.", cleaned);
+
+    if (! renameNoReplace (packFolder, destination))
+        return failure ("Couldn't rename the folder.");
+
+    rewriteManifestName (destination, cleaned);
+    newFolder = destination;
+    return juce::Result::ok();
+}
+}
