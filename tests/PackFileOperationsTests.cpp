@@ -193,7 +193,8 @@ TEST_F (ZipSounds, ArchiveReadsBackWithNamesContentsAndTimes)
     // Stored, not deflated: the sound's bytes stand in the archive as they are.
     juce::MemoryBlock bytes;
     ASSERT_TRUE (archive.loadFileAsData (bytes));
-    EXPECT_TRUE (bytes.toString().contains ("kick data"));
+    const std::string raw (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    EXPECT_NE (raw.find ("kick data"), std::string::npos);
 }
 
 TEST_F (ZipSounds, AnEmptyListWritesAnArchiveWithoutEntries)
