@@ -72,4 +72,4 @@ static void BM_ZipSounds (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * (int64_t) fileCount * fileBytes);
     folder.deleteRecursively();
 }
-BENCHMARK (BM_ZipSounds)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ZipSounds)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();

@@ -198,13 +198,17 @@ void makeNamesUnique (ExportList& list)
     for (auto& item : list)
     {
         const auto own = item.name;
-        auto& number = nextNumber.try_emplace (own.toLowerCase(), 2).first->second;
         auto candidate = own;
+        auto key = own.toLowerCase();
+        auto& number = nextNumber.try_emplace (key, 2).first->second;
 
-        while (accepted.count (candidate.toLowerCase()) != 0)
+        while (accepted.count (key) != 0)
+        {
             candidate = numberedName (own, number++);
+            key = candidate.toLowerCase();
+        }
 
-        accepted.insert (candidate.toLowerCase());
+        accepted.insert (std::move (key));
         item.name = candidate;
     }
 }
