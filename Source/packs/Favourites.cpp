@@ -1,0 +1,285 @@
+#include "packs/Favourites.h"
+
+#include "packs/Folders.h"
+#include "packs/PackPaths.h"
+#include "packs/SafeJson.h"
+#include "platform/RegularFile.h"
+
+#include <cstdio>
+#include <map>
+#include <unordered_set>
+
+namespace vd
+{
+namespace
+{
+    constexpr juce::int64 maxFavouritesBytes = 67108864;
+
+    struct FavouritesCache
+    {
+        juce::Array<FavouriteEntry> entries;
+        /** The entries' files, so that a row's question needs no scan. */
+        std::unordered_set<juce::String> files;
+        FileStamp stamp;
+        bool loaded = false;
+        /** The file there could not be read; it is kept aside before it is overwritten. */
+        bool fileIsBroken = false;
+
+        void add (const FavouriteEntry& entry)
+        {
+            entries.add (entry);
+            files.insert (entry.first);
+        }
+
+        void remove (const juce::String& filePath)
+        {
+            entries.removeIf ([&] (const FavouriteEntry& entry) { return entry.first == filePath; });
+            files.erase (filePath);
+        }
+
+        void refillFiles()
+        {
+            files.clear();
+
+            for (const auto& entry : entries)
+                files.insert (entry.first);
+        }
+    };
+
+    FavouritesCache& cache()
+    {
+        static FavouritesCache instance;
+        return instance;
+    }
+
+    std::optional<FavouriteEntry> validEntry (const juce::var& element)
+    {
+        const auto filePath = element["file"].toString();
+        const auto packPath = element["pack"].toString();
+
+        if (! juce::File::isAbsolutePath (filePath) || ! juce::File::isAbsolutePath (packPath))
+            return {};
+
+        const juce::File file (filePath), pack (packPath);
+
+        if (! isInsidePack (file, pack))
+            return {};
+
+        return FavouriteEntry { file.getFullPathName(), pack.getFullPathName() };
+    }
+
+    void readInto (FavouritesCache& target, const juce::File& file, const FileStamp& stamp)
+    {
+        target.entries.clear();
+        target.files.clear();
+        target.fileIsBroken = false;
+
+        if (! stamp.exists)
+            return;
+
+        const auto text = readRegularTextFile (file, maxFavouritesBytes);
+        const auto json = text ? parseJsonSafely (*text) : juce::var();
+        target.fileIsBroken = ! json.isObject();
+
+        if (const auto* sounds = json["sounds"].getArray())
+        {
+            for (const auto& element : *sounds)
+            {
+                if (target.entries.size() >= maxFavourites)
+                    break;
+
+                if (const auto entry = validEntry (element))
+                    target.add (*entry);
+            }
+        }
+    }
+
+    juce::String favouritesJson (const juce::Array<FavouriteEntry>& entries)
+    {
+        juce::Array<juce::var> sounds;
+
+        for (const auto& [file, pack] : entries)
+        {
+            auto* sound = new juce::DynamicObject();
+            sound->setProperty ("file", file);
+            sound->setProperty ("pack", pack);
+            sounds.add (juce::var (sound));
+        }
+
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("format", "vendaro-favourites");
+        root->setProperty ("version", 1);
+        root->setProperty ("sounds", sounds);
+        return juce::JSON::toString (juce::var (root), false, 15);
+    }
+
+    /** "Favourites.json.broken", or the first of "Favourites.json 2.broken", ... that is free. */
+    juce::File freeBrokenName (const juce::File& file)
+    {
+        auto candidate = file.getSiblingFile (file.getFileName() + ".broken");
+
+        for (int number = 2; candidate.exists() || candidate.isSymbolicLink(); ++number)
+            candidate = file.getSiblingFile (file.getFileName() + " " + juce::String (number) + ".broken");
+
+        return candidate;
+    }
+
+    bool keepBrokenFileAside (FavouritesCache& target, const juce::File& file)
+    {
+        if (! target.fileIsBroken)
+            return true;
+
+        const auto aside = freeBrokenName (file);
+
+        if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+            return false;
+
+        target.fileIsBroken = false;
+        return true;
+    }
+}
+
+juce::File favouritesFile()
+{
+    return dataFolder().getChildFile ("Favourites.json");
+}
+
+juce::File favouritesFolder()
+{
+    return dataFolder().getChildFile ("Favourites");
+}
+
+bool isFavouritesFolder (const juce::File& folder)
+{
+    return folder == favouritesFolder();
+}
+
+const juce::Array<FavouriteEntry>& favourites()
+{
+    auto& current = cache();
+    const auto file = favouritesFile();
+    const auto stamp = fileStampOf (file);
+
+    if (! current.loaded || stamp != current.stamp)
+    {
+        readInto (current, file, stamp);
+        current.stamp = stamp;
+        current.loaded = true;
+    }
+
+    return current.entries;
+}
+
+void saveFavourites()
+{
+    auto& current = cache();
+    const auto file = favouritesFile();
+
+    if (! file.getParentDirectory().createDirectory() || ! keepBrokenFileAside (current, file))
+        return;
+
+    juce::TemporaryFile temporary (file);
+
+    if (temporary.getFile().replaceWithText (favouritesJson (current.entries), false, false, "\r\n")
+        && temporary.overwriteTargetFileWithTemporary())
+        current.stamp = fileStampOf (file);
+}
+
+void setFavourite (const juce::File& file, const juce::File& pack, bool on)
+{
+    if (on == isFavourite (file))
+        return;
+
+    auto& current = cache();
+
+    if (on)
+    {
+        if (! isInsidePack (file, pack))
+            return;
+
+        current.add ({ file.getFullPathName(), pack.getFullPathName() });
+    }
+    else
+    {
+        current.remove (file.getFullPathName());
+    }
+
+    saveFavourites();
+}
+
+bool isFavourite (const juce::File& file)
+{
+    favourites();
+    return cache().files.count (file.getFullPathName()) > 0;
+}
+
+int favouriteCount()
+{
+    return favourites().size();
+}
+
+juce::Array<FavouriteEntry> favouritesCopy()
+{
+    return favourites();
+}
+
+void moveFavourites (const juce::File& oldFolder, const juce::File& newFolder)
+{
+    favourites();
+    auto& current = cache();
+    auto changed = false;
+
+    for (auto& [filePath, packPath] : current.entries)
+    {
+        if (juce::File (packPath) != oldFolder)
+            continue;
+
+        filePath = newFolder.getChildFile (juce::File (filePath).getRelativePathFrom (oldFolder)).getFullPathName();
+        packPath = newFolder.getFullPathName();
+        changed = true;
+    }
+
+    if (! changed)
+        return;
+
+    current.refillFiles();
+    saveFavourites();
+}
+
+std::unique_ptr<Pack> favouritesPack()
+{
+    auto pseudoPack = std::make_unique<Pack>();
+    pseudoPack->name = "Favourites";
+    pseudoPack->id = "favourites";
+    pseudoPack->folder = favouritesFolder();
+    pseudoPack->isFavourites = true;
+
+    std::map<juce::String, std::unique_ptr<Pack>> packs;
+
+    for (const auto& [filePath, packPath] : favouritesCopy())
+    {
+        auto& pack = packs[packPath];
+        const juce::File packFolder (packPath);
+
+        if (pack == nullptr && packFolder.isDirectory() && ! isFavouritesFolder (packFolder))
+            pack = readPack (packFolder);
+
+        if (pack == nullptr)
+            continue;
+
+        const juce::File file (filePath);
+
+        for (const auto& sound : pack->sounds)
+        {
+            if (sound.file == file)
+            {
+                pseudoPack->sounds.push_back (sound);
+                pseudoPack->tracks.addIfNotAlreadyThere (sound.source);
+                break;
+            }
+        }
+    }
+
+    return pseudoPack;
+}
+}

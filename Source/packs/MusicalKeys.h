@@ -1,0 +1,18 @@
+#pragma once
+
+#include "packs/Pack.h"
+
+namespace vd
+{
+/** 0..11 for a text beginning with a pitch-class name ("C" to "B", sharps only, capitals),
+    else -1. A second character other than "#" is ignored, so "Db" reads as D. */
+int pitchClassOf (const juce::String& text);
+
+/** The key label the pack pages show and sort by: the note, else the chord, else the key
+    of a pitched loop; possibly empty. */
+juce::String keyLabel (const Sound& sound);
+
+/** The MIDI root note 0..127 the sampler plays the sound at (C4 = 60); 60 when the sound
+    carries no pitch. */
+int rootNoteOf (const Sound& sound);
+}

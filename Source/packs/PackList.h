@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vd
+{
+/** One entry of the pack list. */
+struct PackInfo
+{
+    juce::String name;
+    juce::String id;
+    juce::String created;
+    juce::File folder;
+    /** Entries of the manifest's "samples", counted before any sound is dropped. */
+    int sampleCount = 0;
+};
+
+/** Every pack in every packs folder, newest first. */
+juce::Array<PackInfo> listPacks();
+
+/** Every pack in the given folders, newest first; ties keep the order of their paths, and a
+    pack folder reached twice (through a link or a folder given twice) is listed once. */
+juce::Array<PackInfo> listPacksIn (const juce::StringArray& folders);
+}
