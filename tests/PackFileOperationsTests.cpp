@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "TestHelpers.h"
+#include "packs/Pack.h"
 #include "packs/PackFileOperations.h"
 
 #include <csignal>
@@ -87,6 +88,32 @@ protected:
         return vd::tr (english).replace ("%1", first).replace ("%2", second);
     }
 };
+
+TEST (ExportList, NamesSoundsByTheirPathInsideTheirOwnPack)
+{
+    vd::Pack pack;
+    pack.folder = juce::File ("/packs/Drums");
+
+    const auto sound = [] (const char* file, const char* packFolder)
+    {
+        vd::Sound s;
+        s.file = juce::File (file);
+        s.packFolder = juce::File (packFolder);
+        return s;
+    };
+
+    // The last sound lies in another pack, as in the Favourites pseudo-pack.
+    pack.sounds = { sound ("/packs/Drums/one_shots/kick.wav", "/packs/Drums"),
+                    sound ("/packs/Drums/One_Shots/KICK.wav", "/packs/Drums"),
+                    sound ("/packs/Beats/loops/top.wav", "/packs/Beats") };
+
+    const auto list = vd::exportList (pack);
+    ASSERT_EQ (list.size(), 3u);
+    EXPECT_EQ (namesOf (list), juce::StringArray ({ "one_shots/kick.wav", "One_Shots/KICK 2.wav", "loops/top.wav" }));
+    EXPECT_EQ (list[0].file, "/packs/Drums/one_shots/kick.wav");
+    EXPECT_EQ (list[0].packFolder, pack.folder);
+    EXPECT_EQ (list[2].packFolder, juce::File ("/packs/Beats"));
+}
 
 TEST_F (PackFiles, CopyMakesAFreshFolderKeepingPathsInsideThePack)
 {

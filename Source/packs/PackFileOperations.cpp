@@ -1,6 +1,7 @@
 #include "packs/PackFileOperations.h"
 
 #include "Language.h"
+#include "packs/Pack.h"
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
@@ -187,6 +188,23 @@ void rewriteManifestName (const juce::File& packFolder, const juce::String& name
                           { return stream.writeText (text, false, false, "\r\n"); });
     }
 }
+}
+
+ExportList exportList (const Pack& pack)
+{
+    ExportList list;
+    list.reserve (pack.sounds.size());
+
+    for (const auto& sound : pack.sounds)
+    {
+        const auto folder = sound.file.isAChildOf (pack.folder) ? pack.folder : sound.packFolder;
+        list.push_back ({ sound.file.getFullPathName(),
+                          sound.file.getRelativePathFrom (folder).replaceCharacter ('\\', '/'),
+                          folder });
+    }
+
+    makeNamesUnique (list);
+    return list;
 }
 
 void makeNamesUnique (ExportList& list)

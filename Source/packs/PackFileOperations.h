@@ -17,6 +17,11 @@ struct ExportItem
 /** The sounds of one export; their names are unique, compared ignoring case. */
 using ExportList = std::vector<ExportItem>;
 
+struct Pack;
+
+/** The export list of all the pack's sounds, with their paths inside their packs. */
+ExportList exportList (const Pack& pack);
+
 /** Makes the names unique ignoring case, so that an export unpacks the same on every
     file system: a later "kick.wav" becomes "kick 2.wav", then "kick 3.wav". */
 void makeNamesUnique (ExportList& list);
