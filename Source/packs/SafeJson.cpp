@@ -2,38 +2,33 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstring>
+
 namespace vd
 {
 bool isJsonWithinLimits (const juce::String& text)
 {
-    const auto size = text.getNumBytesAsUTF8();
+    // juce::String holds UTF-8, so its raw bytes are the text's UTF-8 form. Every character
+    // that matters here is ASCII, and no byte of a multi-byte character is, so the bytes
+    // can be walked directly.
+    const auto* bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
 
     if (size > maxJsonBytes)
         return false;
 
-    // Every character that matters here is ASCII, and no byte of a multi-byte UTF-8
-    // character is, so the bytes can be walked directly.
-    const auto* bytes = text.toRawUTF8();
-    char quote = 0;
-    bool escaped = false;
     int depth = 0;
 
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = bytes[i];
 
-        if (quote != 0)
+        if (c == '"' || c == '\'')
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
+            // Skip the string up to the same quote; a backslash takes the next byte with it.
+            for (++i; i < size && bytes[i] != c; ++i)
+                if (bytes[i] == '\\')
+                    ++i;
         }
         else if (c == '[' || c == '{')
         {
