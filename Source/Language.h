@@ -6,23 +6,45 @@
 
 namespace vd
 {
-/** The text in the current UI language; the English text itself when no translation exists. */
+/** The text in the current UI language; the English text itself when no translation exists.
+    Callers fill "%1" and "%2" after translation. */
 juce::String tr (const juce::String& english);
 
-/** The text in capitals for headings and buttons, accented letters included. */
+/** The text in capitals for headings and buttons, Spanish accented letters included
+    whatever the locale's character tables do. */
 juce::String upperText (const juce::String& text);
 
-/** The current language: 0 English, 1 Spanish, 2 Simplified Chinese, 3 Japanese. */
+/** The current language: 0 English, 1 Spanish, 2 Simplified Chinese, 3 Japanese. Decided at
+    the first call from the setting "language", else from the system locale. */
 int currentLanguage();
+
+/** Makes index (clamped to 0..3) the current language. */
 void setLanguageIndex (int index);
+
+/** Takes over a language that another instance or process wrote into the settings. */
 void reloadLanguage();
+
+/** "en", "es", "zh" or "ja" for an index (clamped to 0..3). */
 juce::String languageCode (int index);
+
+/** The index of a code (compared exactly), or fallback. */
 int languageIndexFromCode (const juce::String& code, int fallback);
+
+/** The index the locale suggests: the first set one of LC_ALL, LC_MESSAGES and LANG. */
 int systemLanguage();
+
 bool isCjkLanguage();
+
+/** The four languages' own names, for the language menu. */
 const juce::StringArray& languageNames();
 
 using TranslationTable = std::map<juce::String, juce::String>;
+
+/** The translations of an index; the empty table for English and any unknown index. */
 const TranslationTable& languageTable (int index);
+
+/** A table built from one JSON object of English texts and their translations; keys
+    beginning with "_" are notes for translators. A negative size reads up to the first
+    zero byte. */
 TranslationTable loadLanguageTable (const char* data, int size);
 }

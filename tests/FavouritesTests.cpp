@@ -2,7 +2,7 @@
 
 #include "packs/Favourites.h"
 #include "packs/Folders.h"
-#include "platform/RegularFile.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +84,11 @@ TEST_F (Favourites, WritesOnlyWhenSomethingChanges)
 {
     const auto kick = kickPack.getChildFile ("k1.wav");
     vd::setFavourite (kick, kickPack, true);
-    const auto written = vd::fileStampOf (vd::favouritesFile());
+    const auto written = vd::fileStamp (vd::favouritesFile());
 
     vd::setFavourite (kick, kickPack, true);
     vd::setFavourite (kickPack.getChildFile ("k2.wav"), kickPack, false);
-    EXPECT_EQ (vd::fileStampOf (vd::favouritesFile()), written);
+    EXPECT_EQ (vd::fileStamp (vd::favouritesFile()), written);
     EXPECT_EQ (vd::favouriteCount(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace vdtest
@@ -9,6 +10,26 @@ juce::File testRoot()
     static const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                  .getChildFile ("vendaro-tests-" + juce::String ((int) getpid()));
     return root;
+}
+
+ScopedEnvironment::ScopedEnvironment (const char* name, const char* value)
+    : variable (name), wasSet (std::getenv (name) != nullptr)
+{
+    if (wasSet)
+        previous = std::getenv (name);
+
+    if (value != nullptr)
+        setenv (name, value, 1);
+    else
+        unsetenv (name);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (wasSet)
+        setenv (variable.c_str(), previous.c_str(), 1);
+    else
+        unsetenv (variable.c_str());
 }
 
 float peak (const juce::AudioBuffer<float>& buffer)

@@ -3,10 +3,27 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace vdtest
 {
 /** The temporary folder of this test process; the program's folders and HOME lie inside it. */
 juce::File testRoot();
+
+/** Sets an environment variable (or, given nullptr, unsets it) until the end of the scope. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* name, const char* value);
+    ~ScopedEnvironment();
+
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+    std::string variable, previous;
+    bool wasSet;
+};
 
 /** A play head that answers with a fixed position, or with none. */
 class FixedPlayHead : public juce::AudioPlayHead

@@ -3,7 +3,7 @@
 #include "packs/Folders.h"
 #include "packs/PackPaths.h"
 #include "packs/SafeJson.h"
-#include "platform/RegularFile.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <map>
@@ -77,7 +77,7 @@ namespace
         if (! stamp.exists)
             return;
 
-        const auto text = readRegularTextFile (file, maxFavouritesBytes);
+        const auto text = readTextFile (file, maxFavouritesBytes);
         const auto json = text ? parseJsonSafely (*text) : juce::var();
         target.fileIsBroken = ! json.isObject();
 
@@ -158,7 +158,7 @@ const juce::Array<FavouriteEntry>& favourites()
 {
     auto& current = cache();
     const auto file = favouritesFile();
-    const auto stamp = fileStampOf (file);
+    const auto stamp = fileStamp (file);
 
     if (! current.loaded || stamp != current.stamp)
     {
@@ -182,7 +182,7 @@ void saveFavourites()
 
     if (temporary.getFile().replaceWithText (favouritesJson (current.entries), false, false, "\r\n")
         && temporary.overwriteTargetFileWithTemporary())
-        current.stamp = fileStampOf (file);
+        current.stamp = fileStamp (file);
 }
 
 void setFavourite (const juce::File& file, const juce::File& pack, bool on)

@@ -3,7 +3,7 @@
 #include "packs/Favourites.h"
 #include "packs/PackPaths.h"
 #include "packs/SafeJson.h"
-#include "platform/RegularFile.h"
+#include "platform/FileSystem.h"
 
 namespace vd
 {
@@ -124,7 +124,7 @@ juce::var readPackManifest (const juce::File& folder)
     if (folder.getFullPathName().isEmpty())
         return {};
 
-    const auto text = readRegularTextFile (folder.getChildFile ("manifest.json"), maxManifestBytes);
+    const auto text = readTextFile (folder.getChildFile ("manifest.json"), maxManifestBytes);
 
     if (! text)
         return {};

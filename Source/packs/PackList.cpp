@@ -2,7 +2,7 @@
 
 #include "packs/Folders.h"
 #include "packs/Pack.h"
-#include "platform/RegularFile.h"
+#include "platform/FileSystem.h"
 
 #include <map>
 #include <set>
@@ -51,7 +51,7 @@ namespace
     const ManifestSummary& currentSummary (const juce::File& folder, const SummaryCache& previous, SummaryCache& next)
     {
         const auto manifestPath = folder.getChildFile ("manifest.json").getFullPathName();
-        const auto stamp = fileStampOf (juce::File (manifestPath));
+        const auto stamp = fileStamp (juce::File (manifestPath));
         const auto known = previous.find (manifestPath);
 
         if (known != previous.end() && known->second.stamp == stamp)

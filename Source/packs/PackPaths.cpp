@@ -1,6 +1,6 @@
 #include "packs/PackPaths.h"
 
-#include "platform/RegularFile.h"
+#include "platform/FileSystem.h"
 
 #include <sys/stat.h>
 

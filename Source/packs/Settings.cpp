@@ -1,31 +1,102 @@
 #include "packs/Settings.h"
+
 #include "packs/Folders.h"
+#include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
 
 namespace vd
 {
+namespace
+{
+    constexpr const char* rootTag = "VENDARO_SETTINGS";
+
+    // Far above any real settings file; a bigger one is treated as unusable.
+    constexpr juce::int64 maxSettingsBytes = 1 << 20;
+
+    struct SettingsCache
+    {
+        juce::CriticalSection lock;
+        std::unique_ptr<juce::XmlElement> root;
+        FileStamp stamp;
+        bool valid = false;
+    };
+
+    SettingsCache& cache()
+    {
+        static SettingsCache settings;
+        return settings;
+    }
+
+    // The file's settings element; null when the file is missing or unusable.
+    std::unique_ptr<juce::XmlElement> parseSettings (const juce::File& file)
+    {
+        const auto text = readTextFile (file, maxSettingsBytes);
+
+        if (! text.has_value())
+            return {};
+
+        auto root = juce::parseXML (*text);
+        return root != nullptr && root->hasTagName (rootTag) ? std::move (root) : nullptr;
+    }
+
+    bool moveAside (const juce::File& file)
+    {
+        return std::rename (file.getFullPathName().toRawUTF8(), brokenSettingsFile().getFullPathName().toRawUTF8()) == 0;
+    }
+}
+
 juce::File settingsFile()
 {
-    return dataFolder().getChildFile ("Settings.xml");
+    return childOf (dataFolder(), "Settings.xml");
+}
+
+juce::File brokenSettingsFile()
+{
+    return childOf (dataFolder(), "Settings.xml.broken");
 }
 
 juce::String readSetting (const juce::String& key, const juce::String& defaultValue)
 {
-    const auto root = juce::XmlDocument::parse (settingsFile());
-    return root != nullptr && root->hasTagName ("VENDARO_SETTINGS") ? root->getStringAttribute (key, defaultValue)
-                                                                   : defaultValue;
+    auto& settings = cache();
+    const juce::ScopedLock sl (settings.lock);
+    const auto file = settingsFile();
+    const auto stamp = fileStamp (file);
+
+    if (! settings.valid || stamp != settings.stamp)
+    {
+        settings.root = parseSettings (file);
+        settings.stamp = stamp;
+        settings.valid = true;
+    }
+
+    return settings.root != nullptr ? settings.root->getStringAttribute (key, defaultValue) : defaultValue;
 }
 
 void writeSettings (const std::vector<std::pair<juce::String, juce::String>>& values)
 {
-    auto root = juce::XmlDocument::parse (settingsFile());
+    const auto file = settingsFile();
 
-    if (root == nullptr || ! root->hasTagName ("VENDARO_SETTINGS"))
-        root = std::make_unique<juce::XmlElement> ("VENDARO_SETTINGS");
+    if (file == juce::File())
+        return;
+
+    auto root = parseSettings (file);
+
+    if (root == nullptr)
+    {
+        if (fileStamp (file).exists && ! moveAside (file))
+            return;
+
+        root = std::make_unique<juce::XmlElement> (rootTag);
+    }
 
     for (const auto& [key, value] : values)
-        root->setAttribute (key, value);
+        if (juce::XmlElement::isValidXmlName (key))
+            root->setAttribute (key, value);
 
-    settingsFile().getParentDirectory().createDirectory();
-    root->writeTo (settingsFile());
+    file.getParentDirectory().createDirectory();
+    root->writeTo (file);
+
+    const juce::ScopedLock sl (cache().lock);
+    cache().valid = false;
 }
 }

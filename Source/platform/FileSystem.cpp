@@ -6,23 +6,138 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vd
 {
 namespace
 {
-juce::String realPath (const juce::File& file)
+    class ScopedDescriptor
+    {
+    public:
+        explicit ScopedDescriptor (int d) : descriptor (d) {}
+        ~ScopedDescriptor() { if (descriptor >= 0) ::close (descriptor); }
+
+        ScopedDescriptor (const ScopedDescriptor&) = delete;
+        ScopedDescriptor& operator= (const ScopedDescriptor&) = delete;
+
+        const int descriptor;
+    };
+
+    // Reads to the end of the file, but never more than maxBytes + 1 bytes; false when
+    // the file holds more than maxBytes or cannot be read.
+    bool readUpTo (int descriptor, juce::int64 maxBytes, juce::int64 sizeHint, juce::MemoryBlock& data)
+    {
+        size_t total = 0;
+        data.setSize ((size_t) juce::jmin (sizeHint, maxBytes) + 1);
+
+        for (;;)
+        {
+            const auto wanted = (size_t) maxBytes + 1 - total;
+
+            if (wanted == 0)
+                return false;
+
+            if (data.getSize() < total + wanted)
+                data.setSize (total + juce::jmin (wanted, (size_t) 1 << 20));
+
+            const auto got = ::read (descriptor, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                return false;
+
+            if (got == 0)
+                break;
+
+            total += (size_t) got;
+        }
+
+        data.setSize (total);
+        return total <= (size_t) maxBytes;
+    }
+
+    juce::String realPath (const juce::File& file)
+    {
+        return resolvedPathOf (file.getFullPathName()).value_or (juce::String());
+    }
+}
+
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (file == juce::File())
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty() || maxBytes < 0)
         return {};
 
+    const ScopedDescriptor opened (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+
+    if (opened.descriptor < 0 || ::fstat (opened.descriptor, &info) != 0 || ! S_ISREG (info.st_mode)
+        || info.st_size > maxBytes)
+        return {};
+
+    juce::MemoryBlock data;
+
+    if (! readUpTo (opened.descriptor, maxBytes, (juce::int64) info.st_size, data))
+        return {};
+
+    return data;
+}
+
+std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)
+{
+    const auto data = readRegularFile (file, maxBytes);
+
+    if (! data.has_value())
+        return {};
+
+    return juce::String::createStringFromData (data->getData(), (int) data->getSize());
+}
+
+bool FileStamp::operator== (const FileStamp& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+FileStamp fileStamp (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
+        return {};
+
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = (juce::int64) info.st_dev;
+    stamp.inode = (juce::int64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+    stamp.modifiedNanoseconds = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool samePath (const juce::String& a, const juce::String& b)
+{
+    return a == b;
+}
+
+bool samePath (const juce::File& a, const juce::File& b)
+{
+    return samePath (a.getFullPathName(), b.getFullPathName());
+}
+
+std::optional<juce::String> resolvedPathOf (const juce::String& path)
+{
     char resolved[PATH_MAX];
 
-    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+    if (path.isEmpty() || ::realpath (path.toRawUTF8(), resolved) == nullptr)
         return {};
 
     return juce::String::fromUTF8 (resolved);
-}
 }
 
 juce::File resolveInsideFolder (const juce::File& item, const juce::File& folder)

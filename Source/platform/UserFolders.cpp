@@ -1,0 +1,72 @@
+#include "platform/UserFolders.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vd
+{
+namespace
+{
+    juce::File absoluteFolder (const juce::String& path)
+    {
+        return path.startsWithChar ('/') ? juce::File (path) : juce::File();
+    }
+
+    juce::String accountHomePath()
+    {
+        const auto suggested = ::sysconf (_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer ((size_t) (suggested > 0 ? suggested : 16384));
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+
+        if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
+            || found->pw_dir == nullptr)
+            return {};
+
+        return juce::String::fromUTF8 (found->pw_dir);
+    }
+}
+
+juce::String environmentValue (const char* name)
+{
+    const auto* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+juce::File homeFolder()
+{
+    if (const auto* home = std::getenv ("HOME"))
+        return absoluteFolder (juce::String::fromUTF8 (home));
+
+    return absoluteFolder (accountHomePath());
+}
+
+juce::File xdgFolder (const juce::String& xdgValue, const juce::File& home, const char* defaultChild)
+{
+    if (xdgValue.startsWithChar ('/'))
+        return juce::File (xdgValue);
+
+    return childOf (home, defaultChild);
+}
+
+juce::File applicationDataFolder()
+{
+    return xdgFolder (environmentValue ("XDG_CONFIG_HOME"), homeFolder(), ".config");
+}
+
+juce::File musicFolder()
+{
+    // JUCE resolves "~" the same way as homeFolder does when $HOME is an absolute path or unset.
+    if (homeFolder() == juce::File())
+        return {};
+
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+}
+
+juce::File childOf (const juce::File& folder, const juce::String& relativePath)
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile (relativePath);
+}
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vd
+{
+/** An environment variable's value; empty when it is unset. */
+juce::String environmentValue (const char* name);
+
+/** The user's home folder: $HOME when it is set (and then only when it is an absolute path),
+    else the home folder of the user's account. Empty when there is none. */
+juce::File homeFolder();
+
+/** An XDG base folder: xdgValue when it is an absolute path (relative values are ignored, as
+    the XDG rules ask), else home's child defaultChild; empty when there is no home folder. */
+juce::File xdgFolder (const juce::String& xdgValue, const juce::File& home, const char* defaultChild);
+
+/** The application-data folder: $XDG_CONFIG_HOME, else ~/.config; empty without a home folder. */
+juce::File applicationDataFolder();
+
+/** The user's Music folder (from ~/.config/user-dirs.dirs, else ~/Music); empty without a home folder. */
+juce::File musicFolder();
+
+/** folder's child at relativePath, or an empty File when folder is empty, so that nothing is
+    ever built under the root folder for want of a base. */
+juce::File childOf (const juce::File& folder, const juce::String& relativePath);
+}
