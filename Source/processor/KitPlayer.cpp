@@ -162,7 +162,17 @@ void KitPlayer::renderPad (const LoadedSound& sound, PadVoice& voice, juce::Audi
 {
     const auto step = sound.sampleRate / hostRate;
     const auto frames = sound.buffer.getNumSamples();
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
     const auto lastSourceChannel = sound.buffer.getNumChannels() - 1;
+    const float* source[2] {};
+    float* output[2] {};
+
+    // A mono sound feeds every output channel.
+    for (int c = 0; c < channels; ++c)
+    {
+        source[c] = sound.buffer.getReadPointer (juce::jmin (c, lastSourceChannel));
+        output[c] = buffer.getWritePointer (c);
+    }
 
     for (int k = start; k < start + count; ++k)
     {
@@ -177,10 +187,10 @@ void KitPlayer::renderPad (const LoadedSound& sound, PadVoice& voice, juce::Audi
         const auto amplitude = voice.gain * voice.velocity * volume;
         const auto f = (float) (voice.position - i);
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int c = 0; c < channels; ++c)
         {
-            const auto* x = sound.buffer.getReadPointer (juce::jmin (c, lastSourceChannel));
-            buffer.addSample (c, k, (x[i] + (x[i + 1] - x[i]) * f) * amplitude);
+            const auto* x = source[c];
+            output[c][k] += (x[i] + (x[i + 1] - x[i]) * f) * amplitude;
         }
 
         if (voice.fading)

@@ -378,7 +378,6 @@ void SamplerEngine::startVoice (SamplerVoice& voice, int key, float velocity, do
 }
 
 //==============================================================================
-
 void SamplerEngine::renderVoices (juce::AudioBuffer<float>& buffer, int start, int count, const SamplerSettings& settings)
 {
     if (count < 1 || ! hasPlayableSound())
@@ -423,8 +422,17 @@ void SamplerEngine::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
 void SamplerEngine::renderVoice (SamplerVoice& voice, const RenderContext& c, juce::AudioBuffer<float>& buffer,
                                  int start, int count) const
 {
-    const auto& source = c.sound.buffer;
-    const auto lastSourceChannel = source.getNumChannels() - 1;
+    const auto lastSourceChannel = c.sound.buffer.getNumChannels() - 1;
+    const float* source[2] {};
+    float* output[2] {};
+
+    for (int j = 0; j < c.channels; ++j)
+    {
+        source[j] = c.sound.buffer.getReadPointer (juce::jmin (j, lastSourceChannel));
+        output[j] = buffer.getWritePointer (j);
+    }
+
+    const auto edgeInverse = 1.0 / c.edge;
     const auto speedOf = [&] { return std::pow (2.0, (2.0 * pitchBend + voice.pitch) / 12.0) * c.increment; };
     auto speed = speedOf();
 
@@ -471,10 +479,10 @@ void SamplerEngine::renderVoice (SamplerVoice& voice, const RenderContext& c, ju
 
         if (! c.looping || voice.position < c.loopStart)
         {
-            a = juce::jmin (1.0, (voice.position - voice.regionStart) / c.edge + 0.02);
+            a = juce::jmin (1.0, (voice.position - voice.regionStart) * edgeInverse + 0.02);
 
             if (! c.looping)
-                a = juce::jmin (a, (voice.regionEnd - voice.position) / c.edge);
+                a = juce::jmin (a, (voice.regionEnd - voice.position) * edgeInverse);
         }
 
         const auto amplitude = clamp01 (a) * env * voice.velocityGain * c.gain;
@@ -494,7 +502,7 @@ void SamplerEngine::renderVoice (SamplerVoice& voice, const RenderContext& c, ju
 
         for (int j = 0; j < c.channels; ++j)
         {
-            const auto* x = source.getReadPointer (juce::jmin (j, lastSourceChannel));
+            const auto* x = source[j];
             auto y = x[i0] + (x[i0 + 1] - x[i0]) * frac;
 
             if (weight > 0.0f)
@@ -515,7 +523,7 @@ void SamplerEngine::renderVoice (SamplerVoice& voice, const RenderContext& c, ju
                 y = c.filter == lowPass ? lp : c.filter == highPass ? y - c.k * bp - lp : bp;
             }
 
-            buffer.addSample (j, i, y * amplitude);
+            output[j][i] += y * amplitude;
         }
 
         voice.position += speed;
