@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -42,4 +43,10 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 
 /** A MIDI buffer holding one message at the given sample. */
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition = 0);
+
+/** A buffer of the given channels whose sample i is value (i) on every channel. */
+juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& value);
+
+/** Writes the buffer as a 32-bit float WAV file; false when it cannot be written. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 }

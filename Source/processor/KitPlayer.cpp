@@ -1,16 +1,216 @@
 #include "processor/KitPlayer.h"
 
+#include "processor/MidiCarryOver.h"
+
+namespace
+{
+bool holdsNoteOn (const juce::MidiBuffer& midi)
+{
+    for (const auto event : midi)
+        if (vd::isShortMessage (event) && event.getMessage().isNoteOn())
+            return true;
+
+    return false;
+}
+}
+
+KitPlayer::KitPlayer()
+{
+    for (int n = 0; n < numPads; ++n)
+    {
+        triggers[(size_t) n] = 0.0f;
+        playing[(size_t) n] = false;
+        positions[(size_t) n] = 0.0f;
+        changed[(size_t) n] = false;
+    }
+}
+
 void KitPlayer::setSampleRate (double rate)
 {
     hostRate = rate;
     fadeStep = (float) (1.0 / (rate * 0.005));
 }
 
-bool KitPlayer::process (juce::AudioBuffer<float>&, const juce::MidiBuffer& midi, float)
+bool KitPlayer::loadPad (int pad, const juce::File& file, juce::AudioFormatManager& formats, int chokeGroup)
 {
-    for (const auto event : midi)
-        if (event.getMessage().isNoteOn())
-            return true;
+    if (! isPad (pad))
+        return false;
 
-    return false;
+    auto sound = vd::decodeSound (file, formats);
+
+    if (sound == nullptr)
+        return false;
+
+    sound->chokeGroup = chokeGroup;
+    setPadSound (pad, std::move (sound));
+    return true;
+}
+
+void KitPlayer::setPadSound (int pad, std::unique_ptr<LoadedSound> sound)
+{
+    if (! isPad (pad))
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType held (lock);
+        std::swap (pads[(size_t) pad], sound);
+        changed[(size_t) pad] = true;
+    }
+    // The replaced sound is freed here, on the message thread, after the lock is released.
+}
+
+void KitPlayer::clearPad (int pad)
+{
+    setPadSound (pad, nullptr);
+}
+
+juce::String KitPlayer::padFile (int pad)
+{
+    if (! isPad (pad))
+        return {};
+
+    const juce::SpinLock::ScopedLockType held (lock);
+    const auto& sound = pads[(size_t) pad];
+    return sound != nullptr ? sound->file : juce::String();
+}
+
+void KitPlayer::triggerPad (int pad, float velocity)
+{
+    if (isPad (pad) && velocity > 0.0f)
+        triggers[(size_t) pad] = juce::jlimit (0.01f, 1.0f, velocity);
+}
+
+bool KitPlayer::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, float volume)
+{
+    const juce::SpinLock::ScopedTryLockType held (lock);
+
+    if (! held.isLocked())
+        return holdsNoteOn (midi);
+
+    for (int n = 0; n < numPads; ++n)
+    {
+        if (changed[(size_t) n].exchange (false))
+            voices[(size_t) n].active = false;
+
+        const auto velocity = triggers[(size_t) n].exchange (0.0f);
+
+        if (velocity > 0.0f && pads[(size_t) n] != nullptr)
+            startPad (n, velocity);
+    }
+
+    const auto length = buffer.getNumSamples();
+    bool unplayed = false;
+    int rendered = 0;
+
+    for (const auto event : midi)
+    {
+        if (! vd::isShortMessage (event))
+            continue;
+
+        const auto message = event.getMessage();
+
+        if (! message.isNoteOn())
+            continue;
+
+        const auto pad = message.getNoteNumber() - firstKey;
+
+        if (! isPad (pad) || pads[(size_t) pad] == nullptr)
+        {
+            unplayed = true;
+            continue;
+        }
+
+        const auto end = event.samplePosition >= rendered ? juce::jmin (length, event.samplePosition) : rendered;
+        renderPads (buffer, rendered, end - rendered, volume);
+        rendered = end;
+        startPad (pad, message.getVelocity() / 127.0f);
+    }
+
+    renderPads (buffer, rendered, length - rendered, volume);
+    publishState();
+    return unplayed;
+}
+
+void KitPlayer::startPad (int pad, float velocity)
+{
+    auto& voice = voices[(size_t) pad];
+    voice = { 0.0, velocity, 1.0f, true, false };
+
+    const auto group = pads[(size_t) pad]->chokeGroup;
+
+    if (group <= 0)
+        return;
+
+    for (int n = 0; n < numPads; ++n)
+        if (n != pad && voices[(size_t) n].active && pads[(size_t) n] != nullptr
+            && pads[(size_t) n]->chokeGroup == group)
+            voices[(size_t) n].fading = true;
+}
+
+void KitPlayer::renderPads (juce::AudioBuffer<float>& buffer, int start, int count, float volume)
+{
+    if (count < 1)
+        return;
+
+    for (int n = 0; n < numPads; ++n)
+        if (voices[(size_t) n].active && pads[(size_t) n] != nullptr)
+            renderPad (*pads[(size_t) n], voices[(size_t) n], buffer, start, count, volume);
+}
+
+void KitPlayer::renderPad (const LoadedSound& sound, PadVoice& voice, juce::AudioBuffer<float>& buffer,
+                           int start, int count, float volume) const
+{
+    const auto step = sound.sampleRate / hostRate;
+    const auto frames = sound.buffer.getNumSamples();
+    const auto channels = juce::jmin (2, buffer.getNumChannels());
+    const auto lastSourceChannel = sound.buffer.getNumChannels() - 1;
+    const float* source[2] {};
+    float* output[2] {};
+
+    // A mono sound feeds every output channel.
+    for (int c = 0; c < channels; ++c)
+    {
+        source[c] = sound.buffer.getReadPointer (juce::jmin (c, lastSourceChannel));
+        output[c] = buffer.getWritePointer (c);
+    }
+
+    for (int k = start; k < start + count; ++k)
+    {
+        const auto i = (int) voice.position;
+
+        if (i + 1 >= frames || voice.gain <= 0.0f)
+        {
+            voice.active = false;
+            return;
+        }
+
+        const auto amplitude = voice.gain * voice.velocity * volume;
+        const auto f = (float) (voice.position - i);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* x = source[c];
+            output[c][k] += (x[i] + (x[i + 1] - x[i]) * f) * amplitude;
+        }
+
+        if (voice.fading)
+            voice.gain -= fadeStep;
+
+        voice.position += step;
+    }
+}
+
+void KitPlayer::publishState()
+{
+    for (int n = 0; n < numPads; ++n)
+    {
+        const auto& voice = voices[(size_t) n];
+        const auto* sound = pads[(size_t) n].get();
+        const auto length = sound != nullptr ? sound->buffer.getNumSamples() : 0;
+
+        playing[(size_t) n] = voice.active;
+        positions[(size_t) n] = sound != nullptr && voice.active
+                                    ? (float) (voice.position / (length < 2 ? 1 : length))
+                                    : 0.0f;
+    }
 }

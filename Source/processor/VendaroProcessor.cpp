@@ -1,5 +1,8 @@
 #include "processor/VendaroProcessor.h"
 
+#include "platform/Paths.h"
+#include "processor/KitModel.h"
+
 namespace vd
 {
 HostPosition readHostPosition (juce::AudioPlayHead* playHead)
@@ -175,6 +178,62 @@ void VendaroProcessor::setMidiTarget (int target)
         keyboardState.allNotesOff (0);
 
     state.setProperty ("midiTarget", target, nullptr);
+}
+
+//==============================================================================
+juce::File VendaroProcessor::getKitPack() const
+{
+    return juce::File (state.getProperty ("kitPack").toString());
+}
+
+juce::ValueTree VendaroProcessor::getKitTree (const juce::File& packFolder)
+{
+    auto kits = state.getOrCreateChildWithName ("Kits", nullptr);
+    const auto path = packFolder.getFullPathName();
+
+    for (auto kit : kits)
+        if (kit.getProperty ("pack").toString() == path)
+            return kit;
+
+    juce::ValueTree kit ("Kit");
+    kit.setProperty ("pack", path, nullptr);
+    kits.appendChild (kit, nullptr);
+    return kit;
+}
+
+void VendaroProcessor::loadPadSound (int pad)
+{
+    const auto pack = getKitPack();
+
+    if (! pack.isDirectory())
+        return kitPlayer.clearPad (pad);
+
+    const auto padTree = vd::getPad (getKitTree (pack), pad);
+    const auto path = padTree.getProperty ("file").toString();
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return kitPlayer.clearPad (pad);
+
+    const juce::File file (path);
+
+    if (vd::samePath (kitPlayer.padFile (pad), file.getFullPathName()))
+        return;
+
+    const auto chokeGroup = vd::isHatCategory (padTree.getProperty ("category").toString()) ? 1 : 0;
+    kitPlayer.loadPad (pad, file, formatManager, chokeGroup);
+}
+
+bool VendaroProcessor::loadSamplerSound (const juce::File& file, int rootNote, double bpm, const juce::String& name)
+{
+    if (! samplerEngine.loadSound (file, formatManager, rootNote, bpm))
+        return false;
+
+    auto sampler = state.getOrCreateChildWithName ("Sampler", nullptr);
+    sampler.setProperty ("file", file.getFullPathName(), nullptr);
+    sampler.setProperty ("root", rootNote, nullptr);
+    sampler.setProperty ("bpm", bpm, nullptr);
+    sampler.setProperty ("name", name, nullptr);
+    return true;
 }
 
 //==============================================================================

@@ -77,6 +77,19 @@ public:
     /** Tells the router whether the sampler took the MIDI it was given in this block. */
     void samplerTookMidi (bool taken);
 
+    /** The pack whose kit is loaded into the kit player (the kitPack property). */
+    juce::File getKitPack() const;
+
+    /** The kit of the pack folder in the Kits child of the state; created when there is none. */
+    juce::ValueTree getKitTree (const juce::File& packFolder);
+
+    /** Makes pad n of the kit player match pad n of the current kit. */
+    void loadPadSound (int pad);
+
+    /** Loads the sampler's sound and records it in the Sampler child of the state; false
+        (sound and state unchanged) when the file cannot be read. */
+    bool loadSamplerSound (const juce::File& file, int rootNote, double bpm, const juce::String& name);
+
     std::atomic<bool> previewInTime { true };
     std::atomic<double> hostBpm { 0.0 };
     KitPlayer kitPlayer;

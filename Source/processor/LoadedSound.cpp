@@ -1,0 +1,18 @@
+#include "processor/LoadedSound.h"
+
+#include "processor/AudioFileReading.h"
+
+namespace vd
+{
+std::unique_ptr<LoadedSound> decodeSound (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto sound = std::make_unique<LoadedSound>();
+
+    if (! readAudio (reader.get(), sound->buffer, sound->sampleRate, maxPlayerSeconds))
+        return nullptr;
+
+    sound->file = file.getFullPathName();
+    return sound;
+}
+}
