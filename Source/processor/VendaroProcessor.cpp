@@ -1,6 +1,6 @@
 #include "processor/VendaroProcessor.h"
 
-#include "platform/Paths.h"
+#include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 
 namespace vd
