@@ -1,0 +1,305 @@
+#include "engine/EngineHttp.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <mutex>
+
+namespace
+{
+/** A loopback peer that plays one scripted answer to every connection. */
+class ScriptedPeer : private juce::Thread
+{
+public:
+    using Script = std::function<void (juce::StreamingSocket&, ScriptedPeer&)>;
+
+    explicit ScriptedPeer (Script scriptToPlay, bool readsRequestFirst = true)
+        : juce::Thread ("scripted engine peer"), script (std::move (scriptToPlay)), readsRequest (readsRequestFirst)
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~ScriptedPeer() override
+    {
+        stopThread (3000);
+    }
+
+    int port() const { return listener.getBoundPort(); }
+
+    juce::MemoryBlock received() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return request;
+    }
+
+    bool stopping() const { return threadShouldExit(); }
+
+    /** Sends every byte, without SIGPIPE when the client has gone. */
+    static bool sendText (juce::StreamingSocket& socket, const std::string& bytes)
+    {
+        for (size_t done = 0; done < bytes.size();)
+        {
+            const auto sent = ::send (socket.getRawSocketHandle(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+
+            if (sent < 0 && errno == EAGAIN && socket.waitUntilReady (false, 1000) == 1)
+                continue;
+
+            if (sent <= 0)
+                return false;
+
+            done += (size_t) sent;
+        }
+
+        return true;
+    }
+
+    /** Keeps the connection open until the client closes it. */
+    void holdOpen (juce::StreamingSocket& socket) const
+    {
+        char byte;
+
+        while (! stopping())
+        {
+            const auto ready = socket.waitUntilReady (true, 20);
+
+            if (ready < 0 || (ready == 1 && socket.read (&byte, 1, false) <= 0))
+                return;
+        }
+    }
+
+private:
+    juce::StreamingSocket listener;
+    Script script;
+    bool readsRequest;
+    mutable std::mutex lock;
+    juce::MemoryBlock request;
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 20) != 1)
+                continue;
+
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+
+            if (connection == nullptr)
+                continue;
+
+            if (readsRequest)
+                readRequest (*connection);
+
+            script (*connection, *this);
+        }
+    }
+
+    void readRequest (juce::StreamingSocket& socket)
+    {
+        juce::MemoryOutputStream bytes;
+        char chunk[1024];
+
+        while (! threadShouldExit())
+        {
+            const auto text = bytes.toString();
+            const auto headerEnd = text.indexOf ("\r\n\r\n");
+
+            if (headerEnd >= 0)
+            {
+                const auto length = text.fromFirstOccurrenceOf ("Content-Length: ", false, false).getIntValue();
+
+                if (bytes.getDataSize() >= (size_t) (text.substring (0, headerEnd).getNumBytesAsUTF8() + 4 + length))
+                    break;
+            }
+
+            if (socket.waitUntilReady (true, 20) != 1)
+                continue;
+
+            const auto n = socket.read (chunk, sizeof (chunk), false);
+
+            if (n <= 0)
+                break;
+
+            bytes.write (chunk, (size_t) n);
+        }
+
+        const std::lock_guard<std::mutex> guard (lock);
+        request = bytes.getMemoryBlock();
+    }
+};
+
+ScriptedPeer::Script answers (std::string bytes)
+{
+    return [bytes] (juce::StreamingSocket& socket, ScriptedPeer&) { ScriptedPeer::sendText (socket, bytes); };
+}
+
+ScriptedPeer::Script answersAndStaysOpen (std::string bytes)
+{
+    return [bytes] (juce::StreamingSocket& socket, ScriptedPeer& peer) {
+        ScriptedPeer::sendText (socket, bytes);
+        peer.holdOpen (socket);
+    };
+}
+
+ScriptedPeer::Script drips (std::string bytes, int everyMs, bool forever)
+{
+    return [=] (juce::StreamingSocket& socket, ScriptedPeer& peer) {
+        for (size_t i = 0; (forever || i < bytes.size()) && ! peer.stopping(); ++i)
+        {
+            if (! ScriptedPeer::sendText (socket, std::string (1, forever ? ' ' : bytes[i])))
+                return;
+
+            juce::Thread::sleep (everyMs);
+        }
+    };
+}
+
+std::string withBodyOfSize (size_t bodySize)
+{
+    std::string bytes = "HTTP/1.0 200 OK\r\n\r\n";
+    bytes.append (bodySize - 2, ' ');
+    bytes += "{}";
+    return bytes;
+}
+
+int freePort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+constexpr std::size_t maxBody = 64 * 1024 * 1024;
+
+struct ExchangeCase
+{
+    const char* title;
+    ScriptedPeer::Script script;
+    int timeoutMs;
+    int expectedStatus;
+    const char* expectedJson; // nullptr: a void json
+    int minMs = 0;
+    int maxMs = 2000;
+};
+
+TEST (EngineHttp, ExchangesWithScriptedPeers)
+{
+    const ExchangeCase cases[] = {
+        { "201 with a reason phrase", answers ("HTTP/1.0 201 Created\r\nContent-Type: application/json\r\n\r\n{\"id\": \"j1\"}"),
+          1000, 201, R"({"id": "j1"})" },
+        { "an empty body keeps the code", answers ("HTTP/1.0 200 OK\r\n\r\n"), 1000, 200, nullptr },
+        { "a non-JSON body keeps the code", answers ("HTTP/1.0 500 Internal Server Error\r\nContent-Type: text/html\r\n\r\n<html>oops</html>"),
+          1000, 500, nullptr },
+        { "no blank line after the header", answers ("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n{\"ok\": true}"), 1000, 0, nullptr },
+        { "a status line without a space", answers ("HTTP/1.0\r\n\r\n"), 1000, 0, nullptr },
+        { "a silent peer fails between T and T + 100 ms", [] (juce::StreamingSocket& s, ScriptedPeer& p) { p.holdOpen (s); },
+          300, 0, nullptr, 300, 500 },
+        { "an answer left open is dropped at the deadline", answersAndStaysOpen ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}"),
+          300, 0, nullptr, 300, 500 },
+        { "an answer that keeps arriving is read past T", drips ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}", 15, false),
+          300, 200, R"({"ok": true})", 400, 600 },
+        { "a peer that drips for ever fails at twice T", drips ({}, 20, true), 300, 0, nullptr, 600, 750 },
+        { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 5000, 200, "{}" },
+        { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 5000, 0, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        ScriptedPeer peer (c.script);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto reply = vd::engineRequest (peer.port(), "GET", "/health", {}, c.timeoutMs);
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+
+        EXPECT_EQ (reply.status, c.expectedStatus);
+
+        if (c.expectedJson == nullptr)
+            EXPECT_TRUE (reply.json.isVoid());
+        else
+            EXPECT_EQ (juce::JSON::toString (reply.json, true), juce::JSON::toString (juce::JSON::parse (c.expectedJson), true));
+
+        EXPECT_GE (elapsed, c.minMs);
+        EXPECT_LE (elapsed, c.maxMs);
+    }
+}
+
+TEST (EngineHttp, SendsExactlyTheRequestBytes)
+{
+    const auto body = juce::String::fromUTF8 ("{\"name\": \"Caf\xc3\xa9 \xe2\x98\x95\"}");
+    const std::pair<const char*, std::string> requests[] = {
+        { "POST", "POST /jobs HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 21\r\n\r\n"
+                  "{\"name\": \"Caf\xc3\xa9 \xe2\x98\x95\"}" },
+        { "GET", "GET /jobs HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 0\r\n\r\n" },
+    };
+
+    for (const auto& [method, expected] : requests)
+    {
+        ScriptedPeer peer (answers ("HTTP/1.0 200 OK\r\n\r\n{}"));
+        const auto reply = vd::engineRequest (peer.port(), method, "/jobs", juce::String (method) == "POST" ? body : juce::String(), 1000);
+
+        EXPECT_EQ (reply.status, 200);
+        EXPECT_EQ (peer.received().toString().toStdString(), expected);
+    }
+}
+
+TEST (EngineHttp, NoConnection)
+{
+    for (const auto port : { 0, -1, 65536 })
+        EXPECT_EQ (vd::engineRequest (port, "GET", "/health", {}, 1000).status, 0) << port;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto reply = vd::engineRequest (freePort(), "GET", "/health", {}, 1000);
+    EXPECT_EQ (reply.status, 0);
+    EXPECT_TRUE (reply.json.isVoid());
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1100u);
+}
+
+TEST (EngineHttp, PeerThatClosesBeforeTheSendDoesNotRaiseSigpipe)
+{
+    const auto resetAtOnce = [] (juce::StreamingSocket& socket, ScriptedPeer&) {
+        const linger reset { 1, 0 };
+        ::setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_LINGER, &reset, sizeof (reset));
+        socket.close();
+    };
+
+    ScriptedPeer peer (resetAtOnce, false);
+    const auto bigBody = juce::String::repeatedString ("x", 1 << 20);
+
+    for (int attempt = 0; attempt < 10; ++attempt)
+        EXPECT_EQ (vd::engineRequest (peer.port(), "POST", "/jobs", bigBody, 1000).status, 0);
+}
+
+TEST (EngineHttp, StopsWhenTheCallingThreadMustExit)
+{
+    ScriptedPeer peer ([] (juce::StreamingSocket& s, ScriptedPeer& p) { p.holdOpen (s); });
+    std::atomic<int> status { -1 };
+    std::atomic<juce::uint32> returnedAt { 0 };
+
+    struct Caller : juce::Thread
+    {
+        Caller (int p, std::atomic<int>& s, std::atomic<juce::uint32>& t) : juce::Thread ("engine caller"), port (p), status (s), returnedAt (t) {}
+        void run() override
+        {
+            status = vd::engineRequest (port, "GET", "/health", {}, 10000).status;
+            returnedAt = juce::Time::getMillisecondCounter();
+        }
+        int port;
+        std::atomic<int>& status;
+        std::atomic<juce::uint32>& returnedAt;
+    } caller (peer.port(), status, returnedAt);
+
+    caller.startThread();
+    juce::Thread::sleep (200);
+    const auto askedAt = juce::Time::getMillisecondCounter();
+    caller.signalThreadShouldExit();
+    ASSERT_TRUE (caller.waitForThreadToExit (2000));
+
+    EXPECT_EQ (status.load(), 0);
+    EXPECT_LE (returnedAt.load() - askedAt, 150u);
+}
+}
