@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "packs/Pack.h"
+
 #include <set>
 
 namespace
@@ -184,6 +186,15 @@ TEST (StandInEngine, MakesAPackFromStartToDone)
     EXPECT_EQ ((int) manifest["requested"]["kick"], 3);
     ASSERT_EQ (manifest["tracks"].size(), 3);
     EXPECT_EQ (manifest["tracks"][0]["path"].toString(), files[0]);
+
+    // The pack reader takes the pack as the engine wrote it.
+    const auto read = vd::readPack (pack);
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->sounds.size(), 6u);
+    EXPECT_EQ (read->bars, 1);
+
+    for (const auto& sound : read->sounds)
+        EXPECT_TRUE (sound.file.existsAsFile() && sound.file.isAChildOf (pack)) << sound.file.getFullPathName();
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
