@@ -3,6 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace vdtest
 {
 /** The temporary folder of this test process; the program's folders and HOME lie inside it. */
@@ -22,6 +25,22 @@ float peak (const juce::AudioBuffer<float>& buffer);
 
 /** Whether every sample is finite. */
 bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+/** Writes a 16-bit WAV whose every sample is the given value; false when it could not. */
+bool writeWav (const juce::File& file, int frames, int channels = 1, double sampleRate = 44100.0, float value = 0.5f);
+
+/** Limits the size of files this process writes while it lives, so that a write beyond the
+    limit fails as on a full disk (SIGXFSZ is ignored meanwhile). */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes);
+    ~ScopedFileSizeLimit();
+
+private:
+    rlimit saved {};
+    void (*savedHandler) (int) = nullptr;
+};
 
 /** A MIDI buffer holding one message at the given sample. */
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition = 0);
