@@ -1,6 +1,8 @@
 #include "TestHelpers.h"
 
 #include <cstdlib>
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <unistd.h>
 
 namespace vdtest
@@ -52,6 +54,27 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+bool writeWav (const juce::File& file, int frames, int channels, double sampleRate, float value)
+{
+    return writeWav (file, makeBuffer (channels, frames, [value] (int) { return value; }), sampleRate, 16);
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit (rlim_t bytes)
+{
+    getrlimit (RLIMIT_FSIZE, &saved);
+    savedHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    auto limit = saved;
+    limit.rlim_cur = bytes;
+    setrlimit (RLIMIT_FSIZE, &limit);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, savedHandler);
+}
+
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition)
 {
     juce::MidiBuffer midi;
@@ -70,7 +93,7 @@ juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::functi
     return buffer;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -81,7 +104,7 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
 
     if (writer == nullptr)
         return false;

@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vdtest
 {
@@ -41,12 +43,28 @@ float peak (const juce::AudioBuffer<float>& buffer);
 /** Whether every sample is finite. */
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 
+/** Writes a 16-bit WAV whose every sample is the given value; false when it could not. */
+bool writeWav (const juce::File& file, int frames, int channels = 1, double sampleRate = 44100.0, float value = 0.5f);
+
+/** Limits the size of files this process writes while it lives, so that a write beyond the
+    limit fails as on a full disk (SIGXFSZ is ignored meanwhile). */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes);
+    ~ScopedFileSizeLimit();
+
+private:
+    rlimit saved {};
+    void (*savedHandler) (int) = nullptr;
+};
+
 /** A MIDI buffer holding one message at the given sample. */
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition = 0);
 
 /** A buffer of the given channels whose sample i is value (i) on every channel. */
 juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& value);
 
-/** Writes the buffer as a 32-bit float WAV file; false when it cannot be written. */
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+/** Writes the buffer as a WAV file (32-bit float unless told otherwise); false when it cannot be written. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 32);
 }

@@ -1,0 +1,154 @@
+#include "packs/DrumRackExport.h"
+
+#include "BinaryData.h"
+#include "packs/ExportFiles.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vd
+{
+namespace
+{
+    constexpr int padCount = 16;
+
+    /** What the export needs of one pad of the kit. */
+    struct PadSound
+    {
+        int index = 0;
+        juce::String id;
+        juce::String category;
+        juce::File file;
+    };
+
+    /** The pad's sound as the Kit tree holds it: the first Pad child with this index. */
+    PadSound readPad (const juce::ValueTree& kit, int index)
+    {
+        PadSound pad;
+        pad.index = index;
+
+        for (const auto& child : kit)
+        {
+            if ((int) child.getProperty ("index", -1) != index)
+                continue;
+
+            pad.id = child["id"].toString();
+            pad.category = child["category"].toString();
+
+            if (const auto path = child["file"].toString(); juce::File::isAbsolutePath (path))
+                pad.file = juce::File (path);
+
+            break;
+        }
+
+        return pad;
+    }
+
+    juce::String padNoteName (int index)
+    {
+        return juce::MidiMessage::getMidiNoteName (36 + index, true, true, 3);
+    }
+
+    bool isHatCategory (const juce::String& category)
+    {
+        return category.startsWith ("hat_");
+    }
+
+    /** "01 C1 kick deep.wav" for pad 0 playing 007_kick_deep.wav. */
+    juce::String padFileName (const PadSound& pad)
+    {
+        const auto base = pad.file.getFileNameWithoutExtension();
+        const auto label = base.contains ("_") ? base.fromFirstOccurrenceOf ("_", false, false) : juce::String();
+
+        return juce::String (pad.index + 1).paddedLeft ('0', 2) + " " + padNoteName (pad.index) + " "
+             + juce::File::createLegalFileName (label.replaceCharacter ('_', ' ')) + ".wav";
+    }
+
+    juce::String branchFor (const juce::String& branchTemplate, const PadSound& pad, const juce::File& copy,
+                            const juce::AudioFormatReader& reader, int branchNumber)
+    {
+        auto values = samplePlaceholders (copy, reader);
+        values.set ("{NAME}", copy.getFileNameWithoutExtension());
+        values.set ("{RECV}", juce::String (92 - pad.index));
+
+        auto branch = fillTemplate (branchTemplate, values)
+                          .replaceFirstOccurrenceOf ("<DrumBranchPreset Id=\"0\">",
+                                                     "<DrumBranchPreset Id=\"" + juce::String (branchNumber) + "\">");
+
+        if (isHatCategory (pad.category))
+            branch = branch.replace ("<ChokeGroup Value=\"0\" />", "<ChokeGroup Value=\"1\" />");
+
+        return branch;
+    }
+}
+
+juce::Result exportDrumRack (const juce::ValueTree& kit,
+                             const juce::String& kitName,
+                             const juce::File& samplesRoot,
+                             const juce::File& presetsFolder,
+                             juce::File& wavFolder,
+                             juce::File& rackFile)
+{
+    const auto folderName = juce::File::createLegalFileName (kitName).trim();
+
+    if (folderName.isEmpty())
+        return exportFailure ("The kit needs a name");
+
+    std::vector<PadSound> pads;
+    bool anyPadHasSound = false;
+
+    for (int index = 0; index < padCount; ++index)
+    {
+        auto pad = readPad (kit, index);
+        anyPadHasSound = anyPadHasSound || pad.id.isNotEmpty();
+
+        if (pad.file.existsAsFile())
+            pads.push_back (std::move (pad));
+    }
+
+    if (! anyPadHasSound)
+        return exportFailure ("The kit has no sounds yet");
+
+    if (pads.empty())
+        return exportFailure ("None of the kit's sound files exist any more");
+
+    wavFolder = uniqueFile (samplesRoot, folderName, {});
+
+    if (! wavFolder.createDirectory())
+        return exportFailure ("Couldn't make %1", wavFolder.getFullPathName());
+
+    const auto branchTemplate = resourceText (VendaroBinary::drumrack_branch_xml, VendaroBinary::drumrack_branch_xmlSize);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    juce::String branches;
+    int branchNumber = 0;
+
+    for (const auto& pad : pads)
+    {
+        const auto copy = wavFolder.getChildFile (padFileName (pad));
+
+        if (! pad.file.copyFileTo (copy))
+            return exportFailure ("Couldn't copy %1", pad.file.getFileName());
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
+
+        if (reader == nullptr)
+            return exportFailure ("Couldn't read %1", copy.getFileName());
+
+        branches << branchFor (branchTemplate, pad, copy, *reader, branchNumber++) << "\n";
+    }
+
+    juce::StringPairArray rackName;
+    rackName.set ("{RACKNAME}", kitName);
+
+    const auto document = fillTemplate (resourceText (VendaroBinary::drumrack_head_xml, VendaroBinary::drumrack_head_xmlSize), rackName)
+                        + branches
+                        + resourceText (VendaroBinary::drumrack_tail_xml, VendaroBinary::drumrack_tail_xmlSize);
+
+    if (! presetsFolder.createDirectory())
+        return exportFailure ("Couldn't make %1", presetsFolder.getFullPathName());
+
+    rackFile = uniqueFile (presetsFolder, folderName, ".adg");
+    return writeGzipFile (rackFile, document);
+}
+}
