@@ -1,6 +1,14 @@
 #include "TestHelpers.h"
 
+#include <juce_events/juce_events.h>
+
 #include <unistd.h>
+
+namespace juce
+{
+// JUCE's own dispatcher of one message (modal loops are off, so runDispatchLoopUntil is absent).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace vdtest
 {
@@ -27,6 +35,22 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (! std::isfinite (buffer.getSample (ch, i)))
                 return false;
+
+    return true;
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
 
     return true;
 }
