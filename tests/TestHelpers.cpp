@@ -2,8 +2,15 @@
 
 #include <cstdlib>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <unistd.h>
+
+namespace juce
+{
+// JUCE's own dispatcher of one message (modal loops are off, so runDispatchLoopUntil is absent).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace vdtest
 {
@@ -73,6 +80,22 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
 {
     setrlimit (RLIMIT_FSIZE, &saved);
     std::signal (SIGXFSZ, savedHandler);
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
 }
 
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition)

@@ -7,6 +7,7 @@
 #include <string>
 #include <csignal>
 #include <sys/resource.h>
+#include <functional>
 
 namespace vdtest
 {
@@ -58,6 +59,9 @@ private:
     rlimit saved {};
     void (*savedHandler) (int) = nullptr;
 };
+/** Dispatches messages on this (the message) thread until the condition holds or the time is up;
+    returns whether the condition held. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
 
 /** A MIDI buffer holding one message at the given sample. */
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition = 0);

@@ -1,4 +1,5 @@
 #include "packs/LiveUserLibrary.h"
+#include "platform/UserFolders.h"
 
 #include "platform/FileSystem.h"
 
@@ -7,13 +8,6 @@ namespace vd
 namespace
 {
     constexpr juce::int64 libraryConfigLimit = 4194304 - 1;
-
-    juce::File applicationDataFolder()
-    {
-        const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-        return juce::File::isAbsolutePath (xdg) ? juce::File (xdg)
-                                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-    }
 
     /** The most recently written Library.cfg of the installed Live versions; of equal times,
         the first in name order. */
@@ -95,7 +89,7 @@ namespace
 
 juce::File findLiveUserLibrary()
 {
-    return findLiveUserLibrary (applicationDataFolder(),
+    return findLiveUserLibrary (vd::applicationDataFolder(),
                                 juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
                                 juce::File::getSpecialLocation (juce::File::userMusicDirectory));
 }

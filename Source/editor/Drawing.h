@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vd
+{
+/** A path holding one rectangle with all four corners rounded. */
+juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius);
+
+/** Draws a drop shadow for the path. */
+void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset);
+
+/** The accent gradient (light orange, orange, pink) across the area, left to right. */
+juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area);
+
+/** A linear gradient running down from y1 to y2 (at x 0). */
+juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2);
+
+/** A rectangle whose negative width or height becomes 0. */
+juce::Rectangle<float> clampedRect (float x, float y, float width, float height);
+
+/** A recessed well: text fields, toggles, combo boxes, screens. */
+void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
+
+/** A raised card of the pages, with an optional glowing accent bar at its left. */
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar);
+
+/** A dark display area with scan lines. */
+void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float cornerRadius);
+
+/** A status dot whose glow grows with the level (0..1). */
+void drawGlowDot (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float level);
+
+/** A tinted pill with centred text in the current font. */
+void drawPill (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour colour);
+
+/** A section caption: a dot, the text in capitals and a rule that fades out. */
+void drawSectionHeading (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour);
+
+/** A panel title: an icon tile, the title and an optional sub text. The area becomes what is left
+    to the right of the texts, which is also returned. */
+juce::Rectangle<int> drawIconTitle (juce::Graphics& g, juce::Rectangle<int>& area, int iconKind, juce::Colour colour,
+                                    const juce::String& title, const juce::String& subText);
+
+/** The heights of the overview's bars for an area of the given size: one bar every 2 pixels,
+    each the peak of its (minimum, maximum) pairs, at least 1 pixel high. Empty when there is
+    nothing to draw. */
+std::vector<float> waveformBarHeights (const std::vector<std::int8_t>& overview, float width, float height);
+
+/** A bar overview of a sound; the bars before the play position (0..1) are brightened and a
+    play line is drawn. A negative position means the sound is not playing. */
+void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<std::int8_t>& overview,
+                   juce::Colour colour, float position, float restAlpha);
+
+/** The whole-window background of the editor. */
+juce::Image makeBackground (int width, int height);
+}
