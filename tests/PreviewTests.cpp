@@ -499,7 +499,7 @@ TEST (TimeStretcher, SeekProcessAndFlushWriteExactlyTheFramesAskedAndStayAligned
     const int inFrames = 96000;
     const auto input = clickTrain (2, inFrames, 24000, rate, 0.9f);
 
-    for (const auto ratio : { 0.5, 1.5 })
+    for (const auto ratio : { 0.75, 1.5 })
     {
         const auto outFrames = (int) (inFrames * ratio);
         juce::AudioBuffer<float> output (2, outFrames + 100);

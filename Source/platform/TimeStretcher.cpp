@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 namespace vd
@@ -22,11 +21,12 @@ namespace
     constexpr int chunkFrames = 16384;
 
     // Offline mode with its own alignment; the finer engine, which keeps transients within
-    // a few milliseconds of their place and steady tones at their pitch; one thread (this
-    // runs on the caller's thread); both channels stretched alike so that the stereo image
-    // stays put.
+    // a few milliseconds of their place and steady tones at their pitch, with its short
+    // window (about three times faster, and tighter on drums); one thread (this runs on the
+    // caller's thread); both channels stretched alike so that the stereo image stays put.
     constexpr RubberBandStretcher::Options stretchOptions = RubberBandStretcher::OptionProcessOffline
                                                             | RubberBandStretcher::OptionEngineFiner
+                                                            | RubberBandStretcher::OptionWindowShort
                                                             | RubberBandStretcher::OptionThreadingNever
                                                             | RubberBandStretcher::OptionChannelsTogether;
 
@@ -42,18 +42,6 @@ namespace
 
         int size() const { return channels.empty() ? 0 : (int) channels.front().size(); }
     };
-
-    /** Pins the stretch to the straight line every step input frames, so that beats stay
-        where the host expects them across the whole loop. */
-    std::map<size_t, size_t> evenKeyFrames (int inputFrames, int step, double timeRatio)
-    {
-        std::map<size_t, size_t> keyFrames;
-
-        for (int frame = step; frame < inputFrames; frame += step)
-            keyFrames[(size_t) frame] = (size_t) std::llround (frame * timeRatio);
-
-        return keyFrames;
-    }
 
     /** Calls feed (pointers, frames, final) for consecutive chunks of the seek frames and then of the input. */
     template <typename Feed>
@@ -124,7 +112,6 @@ void TimeStretcher::process (const float* const* inputs, int inputSamples, float
                                        stretchOptions, timeRatio, 1.0);
         stretcher.setExpectedInputDuration ((size_t) totalIn);
         stretcher.setMaxProcessSize ((size_t) chunkFrames);
-        stretcher.setKeyFrameMap (evenKeyFrames (totalIn, state->block, timeRatio));
         state->tail.resize (numChannels, std::max ((int) std::llround (totalIn * timeRatio) - wanted, 0));
 
         std::vector<float*> pointers ((size_t) numChannels);
