@@ -2,9 +2,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
+
 /** The sound the BROWSE page auditions. */
 struct PreviewSound
 {
+    /** The samples played: the stretched loop, or a view of decoded. */
     juce::AudioBuffer<float> buffer;
     double sampleRate = 44100.0;
     juce::String file;
@@ -12,4 +15,9 @@ struct PreviewSound
     double beats = 0.0;
     double syncedHostBpm = 0.0;
     double loopBpm = 0.0;
+
+    /** The file's decoded samples, unstretched. Kept (and shared with the sound that replaces
+        this one for the same file) so that a new host tempo only needs a new stretch. Only
+        the message thread touches it; the audio thread reads buffer alone. */
+    std::shared_ptr<juce::AudioBuffer<float>> decoded;
 };

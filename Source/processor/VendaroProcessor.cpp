@@ -121,6 +121,8 @@ void VendaroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (kitPlayer.process (buffer, *route.kit, volume.load()) && target != 1)
         previewRestart = true;
+
+    mixPreview (buffer, position.ppq, position.synced);
 }
 
 double VendaroProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -90,6 +90,17 @@ public:
         (sound and state unchanged) when the file cannot be read. */
     bool loadSamplerSound (const juce::File& file, int rootNote, double bpm, const juce::String& name);
 
+    /** Auditions a file from its start; a loop with a tempo and length in beats is stretched to
+        the host tempo first when IN TIME is on. False when the file cannot be read. */
+    bool startPreview (const juce::String& file, double loopBpm, int beats);
+    /** Fades the preview out over 6 ms. */
+    void stopPreview();
+    juce::String previewFile();
+    /** The host tempo the loaded in-time loop was stretched for, else 0. */
+    double previewSyncedTempo();
+    /** Stretches a playing in-time loop again when the host tempo has moved. */
+    void followHostTempo();
+
     std::atomic<bool> previewInTime { true };
     std::atomic<double> hostBpm { 0.0 };
     KitPlayer kitPlayer;
@@ -121,6 +132,10 @@ private:
     float previewFadeInStep = 1.0f;
 
     std::array<std::atomic<float>*, vd::paramIds::count> rawParameters {};
+
+    bool startPreviewAtTempo (const juce::String& file, double loopBpm, int beats, double bpm);
+    void swapPreview (std::unique_ptr<PreviewSound> sound);
+    void mixPreview (juce::AudioBuffer<float>& buffer, double ppq, bool synced);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroProcessor)
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vd
+{
+/** Stretches a loop to round (length x ratio) frames without changing its pitch. The loop is
+    padded with half a second of itself on both sides so that its ends join up when it
+    repeats, and the result is scaled down to a peak of 1 when it goes above. Refuses (false,
+    result untouched) unless 1..8 channels, at least 2048 frames, 0.25 < ratio < 4 and a rate
+    above 1000 Hz. */
+bool stretchLoop (const juce::AudioBuffer<float>& loop, double sampleRate, double ratio, juce::AudioBuffer<float>& result);
+}

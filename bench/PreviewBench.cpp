@@ -1,0 +1,125 @@
+#include "BenchHelpers.h"
+
+#include "processor/StretchLoop.h"
+#include "processor/VendaroProcessor.h"
+
+#include <fstream>
+#include <malloc.h>
+
+namespace
+{
+/** A stereo loop: a tone under a click on every beat at 120 BPM. */
+juce::AudioBuffer<float> testLoop (double seconds, double rate)
+{
+    const auto frames = (int) (seconds * rate);
+    const auto beat = (int) (rate * 0.5);
+    juce::AudioBuffer<float> loop (2, frames);
+    juce::Random random (7);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto click = (i % beat) < 200 ? random.nextFloat() * 1.6f - 0.8f : 0.0f;
+        const auto value = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate) + click;
+        loop.setSample (0, i, value);
+        loop.setSample (1, i, value * 0.9f);
+    }
+
+    return loop;
+}
+
+double heapBytes()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+
+/** A memory figure of /proc/self/status ("VmRSS:", or "VmHWM:" for the peak since
+    resetPeakMemory), in bytes. */
+double statusBytes (const std::string& key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (key, 0) == 0)
+            return std::stod (line.substr (key.size())) * 1024.0;
+
+    return 0.0;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+/** A 600 s stereo 48 kHz file, written once. */
+juce::File longFile()
+{
+    static const auto file = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vendaro-bench-600s.wav");
+        const auto chunk = testLoop (10.0, 48000.0);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), 48000.0, 2, 16, {}, 0));
+
+        for (int i = 0; i < 60; ++i)
+            writer->writeFromAudioSampleBuffer (chunk, 0, chunk.getNumSamples());
+
+        return f;
+    }();
+
+    return file;
+}
+}
+
+// An 8-bar loop at 120 BPM (16 s) stretched for a host at another tempo; x_realtime is
+// seconds of loop per second of one core.
+static void BM_StretchLoop (benchmark::State& state)
+{
+    const auto ratio = (double) state.range (0) / 100.0;
+    const auto rate = (double) state.range (1);
+    const auto loop = testLoop (16.0, rate);
+    juce::AudioBuffer<float> result;
+
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (vd::stretchLoop (loop, rate, ratio, result));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["x_realtime"] = benchmark::Counter (16.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_StretchLoop)->ArgNames ({ "ratio%", "rate" })
+    ->Args ({ 80, 44100 })->Args ({ 125, 44100 })->Args ({ 80, 96000 })->Args ({ 125, 96000 })
+    ->Unit (benchmark::kMillisecond);
+
+// Memory of a 600 s preview: played once (ratio 0), or in time at ratio 0.8 or 1.25.
+// held_MB: heap the loaded preview keeps; peak_MB: resident high-water mark while it loads.
+static void BM_PreviewMemory600s (benchmark::State& state)
+{
+    const auto ratioPercent = (int) state.range (0);
+    const auto path = longFile().getFullPathName();
+    const auto decodedBytes = 600.0 * 48000.0 * 2.0 * sizeof (float);
+
+    for (auto _ : state)
+    {
+        VendaroProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.hostBpm = ratioPercent > 0 ? 120.0 * 100.0 / ratioPercent : 120.0;
+        processor.previewInTime = ratioPercent > 0;
+
+        malloc_trim (0);
+        const auto heapBefore = heapBytes();
+        const auto residentBefore = statusBytes ("VmRSS:");
+        resetPeakMemory();
+
+        benchmark::DoNotOptimize (processor.startPreview (path, 120.0, 128));
+
+        state.counters["decoded_MB"] = decodedBytes / 1.0e6;
+        state.counters["held_MB"] = (heapBytes() - heapBefore) / 1.0e6;
+        state.counters["peak_MB"] = (statusBytes ("VmHWM:") - residentBefore) / 1.0e6;
+        state.counters["held_x_decoded"] = (heapBytes() - heapBefore) / decodedBytes;
+    }
+}
+BENCHMARK (BM_PreviewMemory600s)->ArgName ("ratio%")->Arg (0)->Arg (80)->Arg (125)
+    ->Iterations (1)->Unit (benchmark::kSecond);
