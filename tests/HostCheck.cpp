@@ -1,6 +1,7 @@
 // Loads the built Vendaro.vst3 bundle through JUCE's VST3 hosting and checks the
 // shipped binary as a host sees it. Prints every failed check; exits 1 on any.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iostream>
@@ -171,6 +172,96 @@ void checkStateRoundTrip (juce::AudioPluginInstance& plugin)
     plugin.getStateInformation (restored);
     check (restored == saved, "get, set, get gives the same bytes");
 }
+
+// A mono WAV of one constant level, 16-bit (0.5 is exact in it).
+bool writeConstantWav (const juce::File& file, float level, int frames)
+{
+    juce::AudioBuffer<float> buffer (1, frames);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), level, frames);
+
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+juce::MemoryBlock kitState (const juce::File& pack, const juce::File& kick)
+{
+    juce::XmlElement root ("VendaroUI");
+    root.setAttribute ("volume", 0.5);
+    root.setAttribute ("kitPack", pack.getFullPathName());
+    auto* kit = root.createNewChildElement ("Kits")->createNewChildElement ("Kit");
+    kit->setAttribute ("pack", pack.getFullPathName());
+    auto* pad = kit->createNewChildElement ("Pad");
+    pad->setAttribute ("index", 0);
+    pad->setAttribute ("id", "kick");
+    pad->setAttribute ("category", "kick");
+    pad->setAttribute ("file", kick.getFullPathName());
+    pad->setAttribute ("pack", pack.getFullPathName());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
+// The block a host keeps for the plug-in: the component's own state block inside the
+// hosting wrapper's XML.
+juce::MemoryBlock hostedState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    return block;
+}
+
+// A restored state that names a kit of real WAV files plays pad 1 on note 36.
+void checkRestoredKitPlays (juce::AudioPluginInstance& plugin)
+{
+    const auto pack = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vendaro-host-check-" + juce::String (juce::Time::currentTimeMillis()));
+    const auto kick = pack.getChildFile ("kick/kick.wav");
+    check (kick.getParentDirectory().createDirectory() && writeConstantWav (kick, 0.5f, 4800), "kit WAV written");
+
+    const auto state = hostedState (kitState (pack, kick));
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+
+    const int frames = 512;
+    plugin.prepareToPlay (48000.0, frames);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), frames);
+
+    const auto render = [&] (int key)
+    {
+        juce::MidiBuffer midi;
+
+        if (key >= 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 127), 0);
+
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    };
+
+    render (-1);
+    check (buffer.getMagnitude (0, frames) == 0.0f, "restored kit: silent before a note");
+    render (37);
+    check (buffer.getMagnitude (0, frames) == 0.0f, "restored kit: the empty pad 2 is silent");
+    render (36);
+    check (std::abs (buffer.getSample (0, 100) - 0.25f) < 1.0e-4f && std::abs (buffer.getSample (1, 100) - 0.25f) < 1.0e-4f,
+           "restored kit: pad 1 heard on note 36 at the restored volume, got " + juce::String (buffer.getSample (0, 100)));
+
+    plugin.releaseResources();
+    pack.deleteRecursively();
+}
 }
 
 int main (int argc, char** argv)
@@ -190,6 +281,7 @@ int main (int argc, char** argv)
         checkParameters (*plugin);
         checkBlocks (*plugin);
         checkStateRoundTrip (*plugin);
+        checkRestoredKitPlays (*plugin);
     }
 
     plugin.reset();

@@ -1,5 +1,6 @@
 #include "processor/VendaroProcessor.h"
 
+#include "packs/Favourites.h"
 #include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 
@@ -41,6 +42,31 @@ int countNoteOns (const juce::MidiBuffer& midi)
     }
 
     return count;
+}
+}
+
+namespace
+{
+/** A path stored in the state as a file; a path that is not absolute here (a project saved
+    on another system) names no file. */
+juce::File storedFile (const juce::var& path)
+{
+    const auto text = path.toString();
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
+/** The path with the old folder's part replaced by the new folder when it lies inside the
+    old folder; else the path unchanged. */
+juce::String relocatedPath (const juce::String& path, const juce::String& oldFolder, const juce::String& newFolder)
+{
+    const auto prefix = oldFolder + juce::File::getSeparatorString();
+    return path.startsWith (prefix) ? newFolder + path.substring (oldFolder.length()) : path;
+}
+
+void setIfChanged (juce::ValueTree tree, const juce::Identifier& key, const juce::String& value)
+{
+    if (tree.getProperty (key).toString() != value)
+        tree.setProperty (key, value, nullptr);
 }
 }
 
@@ -185,7 +211,19 @@ void VendaroProcessor::setMidiTarget (int target)
 //==============================================================================
 juce::File VendaroProcessor::getKitPack() const
 {
-    return juce::File (state.getProperty ("kitPack").toString());
+    return storedFile (state.getProperty ("kitPack"));
+}
+
+void VendaroProcessor::setKitPack (const juce::File& packFolder)
+{
+    state.setProperty ("kitPack", packFolder.getFullPathName(), nullptr);
+    reloadKitPads();
+}
+
+void VendaroProcessor::reloadKitPads()
+{
+    for (int pad = 0; pad < KitPlayer::numPads; ++pad)
+        loadPadSound (pad);
 }
 
 juce::ValueTree VendaroProcessor::getKitTree (const juce::File& packFolder)
@@ -211,12 +249,10 @@ void VendaroProcessor::loadPadSound (int pad)
         return kitPlayer.clearPad (pad);
 
     const auto padTree = vd::getPad (getKitTree (pack), pad);
-    const auto path = padTree.getProperty ("file").toString();
+    const auto file = storedFile (padTree.getProperty ("file"));
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    if (! file.existsAsFile())
         return kitPlayer.clearPad (pad);
-
-    const juce::File file (path);
 
     if (vd::samePath (kitPlayer.padFile (pad), file.getFullPathName()))
         return;
@@ -236,6 +272,45 @@ bool VendaroProcessor::loadSamplerSound (const juce::File& file, int rootNote, d
     sampler.setProperty ("bpm", bpm, nullptr);
     sampler.setProperty ("name", name, nullptr);
     return true;
+}
+
+void VendaroProcessor::relocatePack (const juce::File& oldFolder, const juce::File& newFolder)
+{
+    const auto oldPath = oldFolder.getFullPathName();
+    const auto newPath = newFolder.getFullPathName();
+
+    if (oldPath == newPath)
+        return;
+
+    auto kits = state.getOrCreateChildWithName ("Kits", nullptr);
+
+    // A kit already filed under the new folder belongs to a pack that is gone; left in place
+    // it would be found before the renamed pack's own kit.
+    for (int i = kits.getNumChildren(); --i >= 0;)
+        if (kits.getChild (i).getProperty ("pack").toString() == newPath)
+            kits.removeChild (i, nullptr);
+
+    for (auto kit : kits)
+    {
+        if (kit.getProperty ("pack").toString() == oldPath)
+            kit.setProperty ("pack", newPath, nullptr);
+
+        for (auto pad : kit)
+        {
+            setIfChanged (pad, "file", relocatedPath (pad.getProperty ("file").toString(), oldPath, newPath));
+
+            if (pad.getProperty ("pack").toString() == oldPath)
+                pad.setProperty ("pack", newPath, nullptr);
+        }
+    }
+
+    if (auto sampler = state.getChildWithName ("Sampler"); sampler.isValid())
+        setIfChanged (sampler, "file", relocatedPath (sampler.getProperty ("file").toString(), oldPath, newPath));
+
+    vd::moveFavourites (oldFolder, newFolder);
+
+    if (state.getProperty ("kitPack").toString() == oldPath)
+        setKitPack (newFolder);
 }
 
 //==============================================================================
@@ -270,6 +345,30 @@ void VendaroProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto v = (float) (double) loaded.getProperty ("volume", 0.8);
     volume = std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.8f;
     midiTarget = (int) loaded.getProperty ("midiTarget", 0) == 1 ? 1 : 0;
+
+    // Only a kit pack that names a folder is written back; an absent or foreign one leaves
+    // the property as restored and clears the pads.
+    if (const auto kitPack = getKitPack(); kitPack != juce::File())
+        setKitPack (kitPack);
+    else
+        reloadKitPads();
+
+    reloadSamplerSound();
+}
+
+void VendaroProcessor::reloadSamplerSound()
+{
+    const auto sampler = state.getChildWithName ("Sampler");
+
+    if (! sampler.isValid())
+        return;
+
+    const auto file = storedFile (sampler.getProperty ("file"));
+    const auto root = (double) sampler.getProperty ("root", 60.0);
+    const auto rootNote = std::isfinite (root) ? (int) juce::jlimit (0.0, 127.0, root) : 60;
+
+    if (file.existsAsFile())
+        samplerEngine.loadSound (file, formatManager, rootNote, (double) sampler.getProperty ("bpm", 0.0));
 }
 
 //==============================================================================

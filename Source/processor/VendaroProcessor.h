@@ -77,14 +77,22 @@ public:
     /** Tells the router whether the sampler took the MIDI it was given in this block. */
     void samplerTookMidi (bool taken);
 
-    /** The pack whose kit is loaded into the kit player (the kitPack property). */
+    /** The pack whose kit is loaded into the kit player (the kitPack property); an empty
+        File when it is empty or not an absolute path on this system. */
     juce::File getKitPack() const;
+
+    /** Makes the folder's kit the one the kit player plays and reloads all sixteen pads. */
+    void setKitPack (const juce::File& packFolder);
 
     /** The kit of the pack folder in the Kits child of the state; created when there is none. */
     juce::ValueTree getKitTree (const juce::File& packFolder);
 
     /** Makes pad n of the kit player match pad n of the current kit. */
     void loadPadSound (int pad);
+
+    /** Moves a renamed pack's kit, every pad and the sampler's sound inside it, the kit
+        pack and its favourites from the old folder to the new one. */
+    void relocatePack (const juce::File& oldFolder, const juce::File& newFolder);
 
     /** Loads the sampler's sound and records it in the Sampler child of the state; false
         (sound and state unchanged) when the file cannot be read. */
@@ -119,6 +127,9 @@ public:
     std::atomic<float> previewPosition { 0.0f };
 
 private:
+    void reloadKitPads();
+    void reloadSamplerSound();
+
     int lastMidiTarget = 0;
     bool allNotesOffPending = false;
     juce::MidiBuffer emptyMidi;
