@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "packs/ExportFiles.h"
+#include "processor/KitModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -43,23 +44,13 @@ namespace
         return pad;
     }
 
-    juce::String padNoteName (int index)
-    {
-        return juce::MidiMessage::getMidiNoteName (36 + index, true, true, 3);
-    }
-
-    bool isHatCategory (const juce::String& category)
-    {
-        return category.startsWith ("hat_");
-    }
-
     /** "01 C1 kick deep.wav" for pad 0 playing 007_kick_deep.wav. */
     juce::String padFileName (const PadSound& pad)
     {
         const auto base = pad.file.getFileNameWithoutExtension();
         const auto label = base.contains ("_") ? base.fromFirstOccurrenceOf ("_", false, false) : juce::String();
 
-        return juce::String (pad.index + 1).paddedLeft ('0', 2) + " " + padNoteName (pad.index) + " "
+        return juce::String (pad.index + 1).paddedLeft ('0', 2) + " " + padNoteName (pad.index, true, true) + " "
              + juce::File::createLegalFileName (label.replaceCharacter ('_', ' ')) + ".wav";
     }
 
@@ -93,20 +84,14 @@ juce::Result exportDrumRack (const juce::ValueTree& kit,
     if (folderName.isEmpty())
         return exportFailure ("The kit needs a name");
 
+    if (kitIsEmpty (kit))
+        return exportFailure ("The kit has no sounds yet");
+
     std::vector<PadSound> pads;
-    bool anyPadHasSound = false;
 
     for (int index = 0; index < padCount; ++index)
-    {
-        auto pad = readPad (kit, index);
-        anyPadHasSound = anyPadHasSound || pad.id.isNotEmpty();
-
-        if (pad.file.existsAsFile())
+        if (auto pad = readPad (kit, index); pad.file.existsAsFile())
             pads.push_back (std::move (pad));
-    }
-
-    if (! anyPadHasSound)
-        return exportFailure ("The kit has no sounds yet");
 
     if (pads.empty())
         return exportFailure ("None of the kit's sound files exist any more");
