@@ -15,6 +15,7 @@
 //   no-id, bad-id         POST /jobs answers 201 with no "id", or an id that is not usable
 //   restart-after:N       after N answers: forget every job, move to a new port
 //   silent                read the request, answer nothing, keep the connection open
+//   fail:N                close the first N connections without an answer
 //   slow:MS               wait MS before answering
 //   drip:MS               send the answer one byte every MS
 //   left-open             send the answer and keep the connection open
@@ -559,6 +560,7 @@ private:
     std::atomic<Clock::time_point> lastRequest { Clock::now() };
     std::atomic<bool> restartWanted { false };
     std::atomic<int> answered { 0 };
+    std::atomic<int> failedAnswers { 0 };
 
     std::mutex jobsLock;
     std::vector<std::shared_ptr<Job>> jobs;
@@ -681,6 +683,9 @@ private:
 
         Script script;
         script.path = request->path;
+
+        if (const auto limit = script.number ("fail", 0); limit > 0 && failedAnswers++ < limit)
+            return;
 
         if (script.has ("silent"))
         {
