@@ -82,9 +82,9 @@ std::vector<Fault> readScript()
         if (word.isEmpty())
             continue;
 
-        const auto spec = word.upToFirstOccurrenceOf ("@", false, false);
-        faults.push_back ({ spec.upToFirstOccurrenceOf (":", false, false),
-                            spec.fromFirstOccurrenceOf (":", false, false),
+        const auto entry = word.upToFirstOccurrenceOf ("@", false, false);
+        faults.push_back ({ entry.upToFirstOccurrenceOf (":", false, false),
+                            entry.fromFirstOccurrenceOf (":", false, false),
                             word.fromFirstOccurrenceOf ("@", false, false) });
     }
 
