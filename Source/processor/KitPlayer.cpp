@@ -174,18 +174,25 @@ void KitPlayer::renderPad (const LoadedSound& sound, PadVoice& voice, juce::Audi
         output[c] = buffer.getWritePointer (c);
     }
 
+    // Work on copies: the output writes could otherwise alias the voice's fields and keep
+    // them from staying in registers.
+    auto position = voice.position;
+    auto gain = voice.gain;
+    const auto level = voice.velocity * volume;
+    const auto fade = voice.fading ? fadeStep : 0.0f;
+
     for (int k = start; k < start + count; ++k)
     {
-        const auto i = (int) voice.position;
+        const auto i = (int) position;
 
-        if (i + 1 >= frames || voice.gain <= 0.0f)
+        if (i + 1 >= frames || gain <= 0.0f)
         {
             voice.active = false;
-            return;
+            break;
         }
 
-        const auto amplitude = voice.gain * voice.velocity * volume;
-        const auto f = (float) (voice.position - i);
+        const auto amplitude = gain * level;
+        const auto f = (float) (position - i);
 
         for (int c = 0; c < channels; ++c)
         {
@@ -193,11 +200,12 @@ void KitPlayer::renderPad (const LoadedSound& sound, PadVoice& voice, juce::Audi
             output[c][k] += (x[i] + (x[i + 1] - x[i]) * f) * amplitude;
         }
 
-        if (voice.fading)
-            voice.gain -= fadeStep;
-
-        voice.position += step;
+        gain -= fade;
+        position += step;
     }
+
+    voice.position = position;
+    voice.gain = gain;
 }
 
 void KitPlayer::publishState()

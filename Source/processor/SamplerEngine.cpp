@@ -415,8 +415,16 @@ void SamplerEngine::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
     };
 
     for (auto& voice : voices)
+    {
         if (voice.active)
-            renderVoice (voice, context, buffer, start, count);
+        {
+            // Render on a copy, so that the output writes cannot alias the voice's state
+            // and its fields can stay in registers.
+            auto rendered = voice;
+            renderVoice (rendered, context, buffer, start, count);
+            voice = rendered;
+        }
+    }
 }
 
 void SamplerEngine::renderVoice (SamplerVoice& voice, const RenderContext& c, juce::AudioBuffer<float>& buffer,
