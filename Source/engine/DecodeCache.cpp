@@ -1,5 +1,6 @@
 #include "engine/DecodeCache.h"
 #include "platform/AudioDecoder.h"
+#include "platform/UserFolders.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -154,15 +155,7 @@ bool isCompressedInput (const juce::String& path)
 
 juce::File decodeCacheFolder()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable ("VENDARO_CACHE_DIR", {});
-
-    if (overridden.isNotEmpty())
-        return juce::File (overridden).getChildFile ("decoded");
-
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : home.getChildFile (".cache");
-    return base.getChildFile ("Marrowick/Vendaro/Cache/decoded");
+    return childOf (cacheFolder(), "decoded");
 }
 
 juce::String cacheEntryName (const juce::String& key)
@@ -190,6 +183,10 @@ bool isUsableEntryFile (const juce::File& file)
 juce::String decodeToCache (const juce::String& path)
 {
     const auto cacheFolder = decodeCacheFolder();
+
+    if (cacheFolder == juce::File())
+        return {};
+
     const auto entryFolder = cacheFolder.getChildFile (cacheEntryName (cacheKey (path)));
     const auto entryFile = entryFolder.getChildFile (entryFileName (path));
 

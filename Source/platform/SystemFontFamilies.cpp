@@ -1,4 +1,5 @@
 #include "platform/SystemFontFamilies.h"
+#include "platform/UserFolders.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -8,20 +9,6 @@ namespace vd::platform
 {
 namespace
 {
-    juce::File cacheRoot()
-    {
-        const auto own = juce::SystemStats::getEnvironmentVariable ("VENDARO_CACHE_DIR", {});
-
-        if (own.isNotEmpty())
-            return juce::File (own);
-
-        const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-        const auto base = juce::File::isAbsolutePath (xdg)
-                              ? juce::File (xdg)
-                              : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-        return base.getChildFile ("Marrowick/Vendaro/Cache");
-    }
-
     /** One link name per font file: its name with the extension .otf. */
     juce::File linkFor (const juce::File& fontFile)
     {
@@ -71,7 +58,7 @@ juce::StringArray fontFilesOfFamily (const juce::String& family)
 
 juce::File fontLinkFolder()
 {
-    return cacheRoot().getChildFile ("fonts");
+    return childOf (cacheFolder(), "fonts");
 }
 
 void makeFontFamiliesVisible (const juce::StringArray& families)

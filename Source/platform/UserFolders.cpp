@@ -56,6 +56,14 @@ juce::File applicationDataFolder()
     return xdgFolder (environmentValue ("XDG_CONFIG_HOME"), homeFolder(), ".config");
 }
 
+juce::File cacheFolder()
+{
+    if (const auto own = environmentValue ("VENDARO_CACHE_DIR"); own.isNotEmpty())
+        return juce::File (own);
+
+    return childOf (xdgFolder (environmentValue ("XDG_CACHE_HOME"), homeFolder(), ".cache"), "Marrowick/Vendaro/Cache");
+}
+
 juce::File musicFolder()
 {
     // JUCE resolves "~" the same way as homeFolder does when $HOME is an absolute path or unset.

@@ -18,6 +18,10 @@ juce::File xdgFolder (const juce::String& xdgValue, const juce::File& home, cons
 /** The application-data folder: $XDG_CONFIG_HOME, else ~/.config; empty without a home folder. */
 juce::File applicationDataFolder();
 
+/** The program's cache folder: $VENDARO_CACHE_DIR, else $XDG_CACHE_HOME (or ~/.cache) with
+    Marrowick/Vendaro/Cache; empty without a home folder. */
+juce::File cacheFolder();
+
 /** The user's Music folder (from ~/.config/user-dirs.dirs, else ~/Music); empty without a home folder. */
 juce::File musicFolder();
 
