@@ -1,8 +1,8 @@
 #include "engine/DecodeCache.h"
 #include "platform/AudioDecoder.h"
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace vd
@@ -140,7 +140,7 @@ namespace
         if (! decodeToFloatWav (juce::File (path), partial, error))
             return false;
 
-        if (std::rename (partial.getFullPathName().toRawUTF8(), entryFile.getFullPathName().toRawUTF8()) == 0)
+        if (renameReplacing (partial, entryFile))
             return true;
 
         partial.deleteFile();

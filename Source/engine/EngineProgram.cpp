@@ -2,12 +2,13 @@
 
 #include "packs/Folders.h"
 #include "packs/SafeJson.h"
+#include "platform/UserFolders.h"
 
 namespace vd
 {
 juce::File engineExecutable()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable ("VENDARO_ENGINE_EXE", {});
+    const auto overridden = environmentValue ("VENDARO_ENGINE_EXE");
 
     if (overridden.isNotEmpty())
         return juce::File::getCurrentWorkingDirectory().getChildFile (overridden);

@@ -1,9 +1,7 @@
 #include "engine/JobStatus.h"
 
 #include "Language.h"
-
-#include <climits>
-#include <cstdlib>
+#include "platform/FileSystem.h"
 
 namespace vd
 {
@@ -28,8 +26,7 @@ namespace
 
     juce::String realPath (const juce::String& path)
     {
-        char resolved[PATH_MAX];
-        return ::realpath (path.toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved) : path;
+        return resolvedPathOf (path).value_or (path);
     }
 
     bool hasDotParts (const juce::String& path)

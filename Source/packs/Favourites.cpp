@@ -5,7 +5,6 @@
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
 
-#include <cstdio>
 #include <map>
 #include <unordered_set>
 
@@ -131,7 +130,7 @@ namespace
 
         const auto aside = freeBrokenName (file);
 
-        if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+        if (! renameReplacing (file, aside))
             return false;
 
         target.fileIsBroken = false;

@@ -41,7 +41,7 @@ namespace
 
     bool moveAside (const juce::File& file)
     {
-        return std::rename (file.getFullPathName().toRawUTF8(), brokenSettingsFile().getFullPathName().toRawUTF8()) == 0;
+        return renameReplacing (file, brokenSettingsFile());
     }
 }
 
