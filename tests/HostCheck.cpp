@@ -264,6 +264,37 @@ void checkRestoredKitPlays (juce::AudioPluginInstance& plugin)
 }
 }
 
+// The editor opens at its default size and is deleted before the plug-in, as hosts do.
+void checkEditor (juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    check (editor != nullptr, "editor opens");
+
+    if (editor != nullptr)
+        check (editor->getWidth() == 1180 && editor->getHeight() == 760,
+               "editor opens at 1180 x 760, not " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+}
+
+/** Points the program's folders at a fresh temporary folder, so the check never reads or
+    writes the user's settings and packs, and turns the automatic update check off. */
+juce::File isolateFolders()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vendaro-host-check-home-" + juce::String (juce::Time::currentTimeMillis()));
+    const char* const variables[] = { "VENDARO_DATA_DIR", "VENDARO_SUPPORT_DIR", "VENDARO_PACKS_DIR", "VENDARO_CACHE_DIR" };
+
+    for (const auto* variable : variables)
+    {
+        const auto folder = root.getChildFile (variable);
+        folder.createDirectory();
+        setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    root.getChildFile ("VENDARO_DATA_DIR/Settings.xml")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VENDARO_SETTINGS autoUpdateCheck=\"0\"/>\n");
+    return root;
+}
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -272,6 +303,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    const auto home = isolateFolders();
     juce::ScopedJuceInitialiser_GUI juce;
     auto plugin = loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]).getFullPathName());
 
@@ -282,9 +314,11 @@ int main (int argc, char** argv)
         checkBlocks (*plugin);
         checkStateRoundTrip (*plugin);
         checkRestoredKitPlays (*plugin);
+        checkEditor (*plugin);
     }
 
     plugin.reset();
+    home.deleteRecursively();
     std::cout << (failures == 0 ? "host check passed" : "host check failed") << std::endl;
     return failures == 0 ? 0 : 1;
 }

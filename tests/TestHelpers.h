@@ -59,6 +59,11 @@ private:
     rlimit saved {};
     void (*savedHandler) (int) = nullptr;
 };
+/** On a display without a window manager (xvfb-run), creates the window-manager atoms that
+    JUCE only looks up, so that its desktop windows (message boxes, dialogs) can be made. Call
+    before JUCE opens the display; the connection that holds them stays open. */
+void prepareBareDisplay();
+
 /** Dispatches messages on this (the message) thread until the condition holds or the time is up;
     returns whether the condition held. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);

@@ -28,6 +28,8 @@ int main (int argc, char** argv)
         setenv (variable, path.getFullPathName().toRawUTF8(), 1);
     }
 
+    vdtest::prepareBareDisplay();
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

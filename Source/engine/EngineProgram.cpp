@@ -17,6 +17,11 @@ juce::File engineExecutable()
         .getChildFile ("Marrowick/Vendaro/Engine/vendaro-engine/vendaro-engine");
 }
 
+juce::File thirdPartyNoticesFolder()
+{
+    return engineExecutable().getParentDirectory().getChildFile ("Licenses");
+}
+
 int portFromJson (const juce::var& value)
 {
     const auto port = (double) value;

@@ -7,6 +7,9 @@ namespace vd
 /** The engine program: VENDARO_ENGINE_EXE when set, else its installed place under /opt. */
 juce::File engineExecutable();
 
+/** The licence texts that come with the engine: "Licenses" beside the engine program. */
+juce::File thirdPartyNoticesFolder();
+
 /** The engine's port from engine.json in the support folder, or 0 when no usable port is there. */
 int readEnginePort();
 

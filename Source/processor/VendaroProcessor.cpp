@@ -156,11 +156,6 @@ bool VendaroProcessor::acceptsMidi() const { return true; }
 bool VendaroProcessor::producesMidi() const { return false; }
 bool VendaroProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* VendaroProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool VendaroProcessor::hasEditor() const { return true; }
 int VendaroProcessor::getNumPrograms() { return 1; }
 int VendaroProcessor::getCurrentProgram() { return 0; }

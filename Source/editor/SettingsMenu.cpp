@@ -1,0 +1,69 @@
+#include "editor/SettingsMenu.h"
+
+#include "Language.h"
+#include "editor/UpdateRelease.h"
+#include "packs/Folders.h"
+#include "packs/Settings.h"
+
+namespace vd
+{
+namespace
+{
+juce::PopupMenu languageMenu()
+{
+    juce::PopupMenu menu;
+    const auto& names = languageNames();
+
+    for (int i = 0; i < names.size(); ++i)
+        menu.addItem (menuIds::firstLanguage + i, names[i], true, i == currentLanguage());
+
+    return menu;
+}
+
+juce::String languageMenuTitle()
+{
+    const auto title = tr ("Language");
+    return currentLanguage() == 0 ? title : title + " (Language)";
+}
+}
+
+juce::String homeShortened (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+
+    if (home.isEmpty() || home == juce::File::getSeparatorString())
+        return path;
+
+    if (path.startsWith (home + juce::File::getSeparatorString()))
+        return "~" + path.substring (home.length());
+
+    return path;
+}
+
+juce::PopupMenu buildSettingsMenu()
+{
+    juce::PopupMenu menu;
+
+    menu.addSectionHeader (tr ("UPDATES"));
+    menu.addItem (menuIds::checkNow, tr ("Check for updates now"));
+    menu.addItem (menuIds::autoCheck, tr ("Check for updates automatically"), true,
+                  readSetting ("autoUpdateCheck", "1") != "0");
+
+    menu.addSectionHeader (tr ("PACKS FOLDER"));
+    menu.addItem (menuIds::packsFolderLine, tr ("New packs go to %1").replace ("%1", homeShortened (packsFolder())), false);
+    menu.addItem (menuIds::choosePacksFolder, tr ("Choose a folder for new packs..."));
+    menu.addItem (menuIds::defaultPacksFolder, tr ("Back to the default (Music > Vendaro)"), isCustomPacksFolder());
+    menu.addItem (menuIds::showPacks, tr ("Show my packs"));
+    menu.addSeparator();
+
+    menu.addItem (menuIds::showEngineLog, tr ("Show the engine's log"));
+    menu.addSubMenu (languageMenuTitle(), languageMenu());
+    menu.addSeparator();
+
+    menu.addItem (menuIds::about, tr ("About Vendaro and credits..."));
+    menu.addItem (menuIds::webSite, updates::siteHost);
+    menu.addItem (menuIds::version, tr ("Vendaro %1 by Marrowick").replace ("%1", updates::programVersion()), false);
+    return menu;
+}
+}

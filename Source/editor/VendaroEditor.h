@@ -1,0 +1,124 @@
+#pragma once
+
+#include "editor/FooterBar.h"
+#include "editor/LookAndFeel.h"
+#include "editor/UpdateChecker.h"
+#include "pages/BrowserPanel.h"
+#include "pages/KitPanel.h"
+#include "pages/MakePanel.h"
+#include "pages/SamplerPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class VendaroProcessor;
+
+/** The plug-in's window: the header with the page buttons and the engine status banner,
+    the four pages, the footer, the settings menu, the dialogs and the update check. */
+class VendaroEditor : public juce::AudioProcessorEditor,
+                      public juce::ChangeListener,
+                      public juce::Timer
+{
+public:
+    using SafeEditor = juce::Component::SafePointer<VendaroEditor>;
+
+    explicit VendaroEditor (VendaroProcessor& processor);
+    ~VendaroEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** Every 33 ms: the MIDI light, the language, the footer and the banner's animation. */
+    void timerCallback() override;
+
+    /** Shows a page (0 MAKE, 1 BROWSE, 2 KIT, 3 SAMPLER); KIT and SAMPLER take the MIDI. */
+    void setPage (int page);
+
+    /** Sets every text of the editor and its pages for the current UI language. */
+    void refreshTexts();
+
+    /** Opens a newly made pack on the BROWSE page. */
+    void showPackInBrowse (const juce::File& packFolder);
+
+    //==============================================================================
+    void showSettingsMenu();
+    static void handleMenuResult (SafeEditor editor, int id);
+    void choosePacksFolder();
+    /** Makes the folder the one for new packs (an empty File: the default) and says so. */
+    void applyPacksFolder (const juce::File& folder);
+
+    //==============================================================================
+    /** A message box with one OK button; title and text come translated. */
+    void showMessage (const juce::String& title, const juce::String& text);
+    void showAbout();
+    /** Runs the continuation once the pack notice has been accepted, now or after it is shown. */
+    void confirmBeforeMake (std::function<void()> continuation);
+    void showPackNotice (std::function<void()> continuation);
+    std::unique_ptr<juce::AlertWindow> makePackNoticeWindow();
+    /** The pack notice's answer: accepting it stores that and runs the continuation. */
+    static void acceptPackNotice (SafeEditor editor, juce::Component::SafePointer<juce::AlertWindow> dialog,
+                                  int result, const std::function<void()>& continuation);
+    /** Loads a pack's tracks and settings into the MAKE page, leaving out missing tracks. */
+    void makeAgain (const vd::Pack& pack);
+
+    static juce::String modelAuthorCredit();
+    static juce::String aboutText();
+
+    //==============================================================================
+    void startUpdateCheck (bool manual);
+    void scheduleAutoUpdateCheck();
+    void showStoredUpdate();
+    void handleUpdateResult (bool ok, const vd::updates::Release& release, bool manual);
+    static VendaroEditor* getEditor (const SafeEditor& editor);
+
+    //==============================================================================
+    juce::TextButton& getPageButton (int page);
+    juce::Component& getPage (int page);
+    MakePanel& getMakePanel() { return makePanel; }
+    BrowserPanel& getBrowserPanel() { return browserPanel; }
+    FooterBar& getFooter() { return footer; }
+    juce::AlertWindow* getOpenDialog() const { return openDialog.get(); }
+    juce::Rectangle<int> getStripArea() const { return stripArea; }
+    juce::Rectangle<int> getBannerArea() const { return bannerArea; }
+    float getMidiLevel() const { return midiLevel; }
+
+private:
+    std::array<juce::TextButton*, 4> pageButtons();
+    std::array<juce::Component*, 4> pages();
+    int firstPage() const;
+    void paintHeader (juce::Graphics& g);
+    void paintBanner (juce::Graphics& g);
+    /** A dialog of the editor in its look; it replaces (and deletes) an open one. */
+    juce::AlertWindow& openNewDialog (std::unique_ptr<juce::AlertWindow> dialog);
+    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& text);
+    /** Deletes the open dialog when it is still the one given. */
+    void closeDialog (const juce::Component::SafePointer<juce::AlertWindow>& dialog);
+
+    VendaroProcessor& processor;
+    vd::LookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow;
+    juce::Image logo;
+    juce::Image background;
+    juce::TextButton makeButton { "MAKE" }, browseButton { "BROWSE" }, kitButton { "KIT" }, samplerButton { "SAMPLER" };
+    MakePanel makePanel;
+    BrowserPanel browserPanel;
+    KitPanel kitPanel;
+    SamplerPanel samplerPanel;
+    FooterBar footer;
+    std::shared_ptr<vd::updates::Checker> updateChecker;
+    std::unique_ptr<juce::AlertWindow> openDialog;
+    std::unique_ptr<juce::FileChooser> folderChooser;
+    int lastNoteOnCount = 0;
+    float midiLevel = 0.0f;
+    juce::Rectangle<int> stripArea;
+    juce::Rectangle<int> bannerArea;
+    float bannerPhase = 0.0f;
+    int tickCount = 0;
+    int shownLanguage = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroEditor)
+};
