@@ -319,6 +319,21 @@ TEST_F (GuiEditor, MenuLanguageChoiceIsWrittenAndTheTextsFollow)
     EXPECT_EQ (editor->getPageButton (0).getButtonText(), "MAKE");
 }
 
+TEST_F (GuiEditor, ALanguageWrittenByAnotherInstanceReachesTheTextsWithinASecond)
+{
+    open();
+    vd::writeSettings ({ { "language", "ja" } });
+
+    for (int tick = 1; tick < 30; ++tick)
+        editor->timerCallback();
+
+    EXPECT_EQ (editor->getPageButton (0).getButtonText(), "MAKE");
+    editor->timerCallback();
+    EXPECT_EQ (vd::currentLanguage(), 3);
+    EXPECT_EQ (editor->getPageButton (0).getButtonText(), vd::tr ("MAKE"));
+    EXPECT_NE (editor->getPageButton (0).getButtonText(), "MAKE");
+}
+
 TEST_F (GuiEditor, ChangingThePacksFolderSaysWhereNewPacksGo)
 {
     vdtest::ScopedEnvironment noOverride ("VENDARO_PACKS_DIR", nullptr);

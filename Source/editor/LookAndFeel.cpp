@@ -498,6 +498,10 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 }
 
 //==============================================================================
+juce::Font LookAndFeel::getAlertWindowTitleFont() { return uiFont (18.0f, juce::Font::bold); }
+juce::Font LookAndFeel::getAlertWindowMessageFont() { return uiFont (16.0f); }
+juce::Font LookAndFeel::getAlertWindowFont() { return uiFont (14.0f); }
+
 juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
                                                    const juce::String& button1, const juce::String& button2,
                                                    const juce::String& button3, juce::MessageBoxIconType iconType,

@@ -53,6 +53,11 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
 
+    // Alert windows: the interface font, so that Chinese and Japanese texts show their glyphs
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
     /** Alert windows are desktop windows without a parent, so they do not inherit the look of
         the component they belong to: each one made here takes this look. */
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
