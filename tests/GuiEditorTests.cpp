@@ -455,10 +455,18 @@ TEST_F (GuiEditor, AboutCreditsWhatThisBuildUses)
     EXPECT_FALSE (text.contains ("%"));
 
     open();
-    editor->showAbout();
-    ASSERT_NE (editor->getOpenDialog(), nullptr);
-    // No engine is installed here, so there are no licence texts to show.
-    EXPECT_EQ (editor->getOpenDialog()->getNumButtons(), 1);
+    const auto engine = vdtest::freshFolder ("engine").getChildFile ("vendaro-engine");
+    const vdtest::ScopedEnvironment engineHere ("VENDARO_ENGINE_EXE", engine.getFullPathName().toRawUTF8());
+
+    for (const bool withLicences : { false, true })
+    {
+        if (withLicences)
+            engine.getSiblingFile ("Licenses").createDirectory();
+
+        editor->showAbout();
+        ASSERT_NE (editor->getOpenDialog(), nullptr);
+        EXPECT_EQ (editor->getOpenDialog()->getNumButtons(), withLicences ? 2 : 1);
+    }
 }
 
 //==============================================================================
