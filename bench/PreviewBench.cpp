@@ -119,6 +119,7 @@ static void BM_PreviewMemory600s (benchmark::State& state)
         state.counters["held_MB"] = (heapBytes() - heapBefore) / 1.0e6;
         state.counters["peak_MB"] = (statusBytes ("VmHWM:") - residentBefore) / 1.0e6;
         state.counters["held_x_decoded"] = (heapBytes() - heapBefore) / decodedBytes;
+        state.counters["peak_x_decoded"] = (statusBytes ("VmHWM:") - residentBefore) / decodedBytes;
     }
 }
 BENCHMARK (BM_PreviewMemory600s)->ArgName ("ratio%")->Arg (0)->Arg (80)->Arg (125)

@@ -2,6 +2,7 @@
 
 #include "TestHelpers.h"
 #include "platform/TimeStretcher.h"
+#include "processor/CompactAudio.h"
 #include "processor/PreviewPlayer.h"
 #include "processor/StretchLoop.h"
 #include "processor/VendaroProcessor.h"
@@ -43,6 +44,15 @@ juce::AudioBuffer<float> tone (int channels, int frames, double frequency, doubl
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
             buffer.setSample (c, i, level * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+    return buffer;
+}
+
+/** The buffer with every sample rounded to 16 bits, as read from a 16-bit file. */
+juce::AudioBuffer<float> sixteenBit (juce::AudioBuffer<float> buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, std::round (buffer.getSample (c, i) * 32767.0f) / 32768.0f);
     return buffer;
 }
 
@@ -278,6 +288,28 @@ TEST (PreviewFollow, NewHostTempoStretchesTheKeptLoopAgain)
     EXPECT_TRUE (host.processor.previewRestart.load());
 }
 
+TEST (PreviewFollow, KeptLoopPlayedOnceAgainIsTheFilesSamples)
+{
+    const auto samples = sixteenBit (tone (2, 44100, 220.0, 44100.0, 0.5f));
+    const auto file = writeWav ("kept.wav", samples, 44100.0);
+    Host host;
+
+    ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 90.0, 8));
+    ASSERT_TRUE (host.processor.previewSound->loop);
+
+    file.deleteFile(); // the kept samples serve: the file is not read again
+    host.processor.previewInTime = false;
+    ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 90.0, 8));
+
+    const auto& sound = *host.processor.previewSound;
+    EXPECT_FALSE (sound.loop);
+    ASSERT_EQ (sound.buffer.getNumSamples(), samples.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            ASSERT_EQ (sound.buffer.getSample (c, i), samples.getSample (c, i)) << "channel " << c << ", frame " << i;
+}
+
 TEST (PreviewFollow, StoppedOrOneShotPreviewsAreNotFollowed)
 {
     const auto file = writeWav ("still.wav", tone (2, 44100, 220.0, 44100.0, 0.5f), 44100.0);
@@ -425,11 +457,13 @@ TEST (StretchLoop, RefusesAndLeavesTheResultUntouched)
         { "2047 frames", 1, 2047, 44100.0, 1.5 }, { "ratio 0.25", 1, 4096, 44100.0, 0.25 },
         { "ratio 4", 1, 4096, 44100.0, 4.0 }, { "rate 1000", 1, 4096, 1000.0, 1.5 },
         { "ratio not a number", 1, 4096, 44100.0, std::nan ("") },
+        { "shorter than the stretcher's latency", 1, 2048, 96000.0, 1.5 },
     };
 
     for (const auto& c : cases)
     {
         auto result = constant (1, 10, 0.5f);
+        EXPECT_FALSE (vd::canStretchLoop (c.channels, c.frames, c.rate, c.ratio)) << c.name;
         EXPECT_FALSE (vd::stretchLoop (constant (c.channels, c.frames, 0.1f), c.rate, c.ratio, result)) << c.name;
         EXPECT_EQ (result.getNumSamples(), 10) << c.name;
         EXPECT_EQ (result.getSample (0, 3), 0.5f) << c.name;
@@ -445,6 +479,7 @@ TEST (StretchLoop, ResultLengthIsTheRoundedProduct)
     for (const auto& c : cases)
     {
         juce::AudioBuffer<float> result;
+        EXPECT_TRUE (vd::canStretchLoop (c.channels, c.frames, c.rate, c.ratio));
         ASSERT_TRUE (vd::stretchLoop (tone (c.channels, c.frames, 200.0, c.rate, 0.5f), c.rate, c.ratio, result));
         EXPECT_EQ (result.getNumChannels(), c.channels);
         EXPECT_EQ (result.getNumSamples(), juce::roundToInt (c.frames * c.ratio)) << c.frames << " x " << c.ratio;
@@ -475,6 +510,25 @@ TEST (StretchLoop, ClickTrainKeepsItsFirstClickAtTheStartAndAPeakOfOne)
         // Anything further can only be the next repeat's first click, heard a little early.
         for (size_t k = 8; k < clicks.size(); ++k)
             EXPECT_GT (clicks[k], result.getNumSamples() - (int) (rate * 0.005)) << ratio;
+    }
+}
+
+TEST (StretchLoop, CompactLoopStretchesLikeItsFloats)
+{
+    const auto rate = 44100.0;
+    const auto loop = sixteenBit (clickTrain (2, (int) (rate * 3), (int) (rate * 0.5), rate, 0.9f));
+    const vd::CompactAudio compact (loop);
+
+    for (const auto ratio : { 0.8, 1.25 })
+    {
+        juce::AudioBuffer<float> fromFloats, fromCompact;
+        ASSERT_TRUE (vd::stretchLoop (loop, rate, ratio, fromFloats));
+        ASSERT_TRUE (vd::stretchLoop (compact, rate, ratio, fromCompact));
+        ASSERT_EQ (fromCompact.getNumSamples(), fromFloats.getNumSamples());
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fromFloats.getNumSamples(); ++i)
+                ASSERT_EQ (fromCompact.getSample (c, i), fromFloats.getSample (c, i)) << ratio << ", frame " << i;
     }
 }
 

@@ -41,14 +41,29 @@ namespace
         }
 
         int size() const { return channels.empty() ? 0 : (int) channels.front().size(); }
+
+        std::vector<float*> pointers()
+        {
+            std::vector<float*> result;
+
+            for (auto& channel : channels)
+                result.push_back (channel.data());
+
+            return result;
+        }
     };
 
-    /** Calls feed (pointers, frames, final) for consecutive chunks of the seek frames and then of the input. */
+    /** Calls feed (pointers, frames, final) for consecutive chunks of the seek frames and then
+        of the input, which read writes into a chunk-sized buffer. */
     template <typename Feed>
-    void feedChunks (const Frames& seek, const float* const* inputs, int inputFrames, Feed&& feed)
+    void feedChunks (const Frames& seek, const TimeStretcher::InputReader& read, int inputFrames, Feed&& feed)
     {
         const auto numChannels = seek.channels.size();
         std::vector<const float*> pointers (numChannels);
+        Frames chunk;
+        chunk.resize ((int) numChannels, std::min (chunkFrames, inputFrames));
+        const auto chunkPointers = chunk.pointers();
+
         const auto seekFrames = seek.size();
         const auto total = seekFrames + inputFrames;
 
@@ -57,12 +72,25 @@ namespace
             const auto inSeek = start < seekFrames;
             const auto frames = std::min (chunkFrames, inSeek ? seekFrames - start : total - start);
 
+            if (! inSeek)
+                read (chunkPointers.data(), start - seekFrames, frames);
+
             for (size_t c = 0; c < numChannels; ++c)
-                pointers[c] = inSeek ? seek.channels[c].data() + start : inputs[c] + (start - seekFrames);
+                pointers[c] = inSeek ? seek.channels[c].data() + start : chunkPointers[c];
 
             start += frames;
             feed (pointers.data(), (size_t) frames, start >= total);
         }
+    }
+
+    /** A reader of per-channel arrays. */
+    TimeStretcher::InputReader readerOf (const float* const* inputs, int numChannels)
+    {
+        return [inputs, numChannels] (float* const* destinations, int start, int frames)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                std::copy (inputs[c] + start, inputs[c] + start + frames, destinations[c]);
+        };
     }
 }
 
@@ -89,13 +117,23 @@ int TimeStretcher::outputLatency() const { return state->block - state->block / 
 
 void TimeStretcher::outputSeek (const float* const* inputs, int inputLength)
 {
+    outputSeek (readerOf (inputs, state->channels), inputLength);
+}
+
+void TimeStretcher::outputSeek (const InputReader& read, int inputLength)
+{
     state->seek.resize (state->channels, std::max (inputLength, 0));
 
-    for (int c = 0; c < state->channels; ++c)
-        std::copy (inputs[c], inputs[c] + state->seek.size(), state->seek.channels[(size_t) c].begin());
+    if (state->seek.size() > 0)
+        read (state->seek.pointers().data(), 0, state->seek.size());
 }
 
 void TimeStretcher::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples)
+{
+    process (readerOf (inputs, state->channels), inputSamples, outputs, outputSamples);
+}
+
+void TimeStretcher::process (const InputReader& read, int inputSamples, float* const* outputs, int outputSamples)
 {
     const auto numChannels = state->channels;
     const auto wanted = std::max (outputSamples, 0);
@@ -142,8 +180,8 @@ void TimeStretcher::process (const float* const* inputs, int inputSamples, float
             }
         };
 
-        feedChunks (state->seek, inputs, given, [&] (const float* const* p, size_t n, bool final) { stretcher.study (p, n, final); });
-        feedChunks (state->seek, inputs, given, [&] (const float* const* p, size_t n, bool final)
+        feedChunks (state->seek, read, given, [&] (const float* const* p, size_t n, bool final) { stretcher.study (p, n, final); });
+        feedChunks (state->seek, read, given, [&] (const float* const* p, size_t n, bool final)
         {
             stretcher.process (p, n, final);
             collect();

@@ -44,17 +44,44 @@ juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& decoded)
     return { decoded.getArrayOfWritePointers(), decoded.getNumChannels(), decoded.getNumSamples() };
 }
 
-/** Fills buffer from decoded: stretched to the host tempo and marked as a loop when sync holds
-    and the stretch works (or is not needed), else the decoded sound as it is, played once. */
+/** Stretches the kept samples for ratio into buffer, from their compact form, which is made
+    first when needed and then replaces the floats, so that the loop is never kept twice at
+    full size. A loop the stretcher refuses keeps its floats. */
+bool stretchKept (PreviewSound& sound, double ratio)
+{
+    if (sound.compact == nullptr)
+    {
+        if (! vd::canStretchLoop (sound.decoded->getNumChannels(), sound.decoded->getNumSamples(), sound.sampleRate, ratio))
+            return false;
+
+        sound.compact = std::make_shared<const vd::CompactAudio> (*sound.decoded);
+        sound.decoded.reset();
+    }
+
+    return vd::stretchLoop (*sound.compact, sound.sampleRate, ratio, sound.buffer);
+}
+
+/** Plays the kept samples as they are, as floats. */
+void playKept (PreviewSound& sound)
+{
+    if (sound.decoded == nullptr)
+        sound.decoded = std::make_shared<juce::AudioBuffer<float>> (sound.compact->toAudioBuffer());
+
+    sound.compact.reset();
+    sound.buffer = viewOf (*sound.decoded);
+}
+
+/** Fills buffer from the kept samples: stretched to the host tempo and marked as a loop when
+    sync holds and the stretch works (or is not needed), else as they are, played once. */
 void prepareSamples (PreviewSound& sound, bool sync, double loopBpm, int beats, double bpm)
 {
     const auto ratio = sync ? loopBpm / bpm : 1.0;
     const auto needsStretch = std::abs (ratio - 1.0) >= unstretchedRatio;
 
-    const auto stretched = needsStretch && vd::stretchLoop (*sound.decoded, sound.sampleRate, ratio, sound.buffer);
+    const auto stretched = needsStretch && stretchKept (sound, ratio);
 
     if (! stretched)
-        sound.buffer = viewOf (*sound.decoded);
+        playKept (sound);
 
     if (sync && (stretched || ! needsStretch))
     {
@@ -92,6 +119,7 @@ bool VendaroProcessor::startPreviewAtTempo (const juce::String& file, double loo
     if (sameFile)
     {
         sound->decoded = current->decoded;
+        sound->compact = current->compact;
         sound->sampleRate = current->sampleRate;
     }
     else
