@@ -160,10 +160,14 @@ bool KitPlayer::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffe
 
     for (int n = 0; n < numPads; ++n)
     {
-        if (changed[(size_t) n].exchange (false))
+        // A plain load first: most blocks have nothing pending, and a locked exchange costs
+        // far more than a load.
+        if (changed[(size_t) n].load (std::memory_order_relaxed) && changed[(size_t) n].exchange (false))
             voices[(size_t) n].active = false;
 
-        const auto velocity = triggers[(size_t) n].exchange (0.0f);
+        const auto velocity = triggers[(size_t) n].load (std::memory_order_relaxed) > 0.0f
+                                  ? triggers[(size_t) n].exchange (0.0f)
+                                  : 0.0f;
 
         if (velocity > 0.0f && pads[(size_t) n] != nullptr)
             startPad (n, velocity);
@@ -286,9 +290,11 @@ void KitPlayer::publishState()
         const auto* sound = pads[(size_t) n].get();
         const auto length = sound != nullptr ? sound->buffer.getNumSamples() : 0;
 
-        playing[(size_t) n] = voice.active;
-        positions[(size_t) n] = sound != nullptr && voice.active
-                                    ? (float) (voice.position / (length < 2 ? 1 : length))
-                                    : 0.0f;
+        // Release stores: the pad views only read them, so no full fence is needed.
+        playing[(size_t) n].store (voice.active, std::memory_order_release);
+        positions[(size_t) n].store (sound != nullptr && voice.active
+                                         ? (float) (voice.position / (length < 2 ? 1 : length))
+                                         : 0.0f,
+                                     std::memory_order_release);
     }
 }

@@ -789,5 +789,6 @@ void SamplerEngine::publishPositions()
     const auto length = sound != nullptr ? (double) sound->buffer.getNumSamples() : 1.0;
 
     for (size_t v = 0; v < voices.size(); ++v)
-        voicePositions[v] = voices[v].active ? (float) (voices[v].position / length) : -1.0f;
+        voicePositions[v].store (voices[v].active ? (float) (voices[v].position / length) : -1.0f,
+                                 std::memory_order_release);
 }
