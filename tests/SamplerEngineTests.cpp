@@ -408,7 +408,8 @@ juce::AudioBuffer<float> renderOneVoiceByFrames (const juce::AudioBuffer<float>&
     const auto to = from + 1.0 > s.end * len ? from + 1.0 : juce::jmin (len - 1.0, s.end * len);
     const auto speed = std::pow (2.0, (key - 60 + s.transpose + s.fine / 100.0) / 12.0);
     const auto loopStart = juce::jlimit (0.0, len - 2.0, s.loopStart * len);
-    const auto loopEnd = loopStart + 64.0 > s.loopEnd * len ? loopStart + 64.0 : juce::jmin (len - 1.0, s.loopEnd * len);
+    const auto rawLoopEnd = s.loopEnd * len;
+    const auto loopEnd = loopStart + 64.0 > rawLoopEnd ? loopStart + 64.0 : juce::jmin (len - 1.0, rawLoopEnd);
     const auto loopLength = loopEnd - loopStart;
     const auto looping = s.loop && loopLength > 64.0;
     const auto crossfade = juce::jmin (loopLength * 0.25, rate * 0.01);
@@ -426,7 +427,11 @@ juce::AudioBuffer<float> renderOneVoiceByFrames (const juce::AudioBuffer<float>&
     float state[2][2] {};
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     auto position = from;
-    const auto wrap = [&] { if (looping && position >= loopEnd) position = loopStart + std::fmod (position - loopStart, loopLength); };
+    const auto wrap = [&]
+    {
+        if (looping && position >= loopEnd)
+            position = loopStart + std::fmod (position - loopStart, loopLength);
+    };
 
     for (int i = 0; i < frames; ++i)
     {
@@ -437,7 +442,8 @@ juce::AudioBuffer<float> renderOneVoiceByFrames (const juce::AudioBuffer<float>&
 
         if (s.filter != 0 && i % 16 == 0)
         {
-            const auto fc = juce::jlimit (20.0f, (float) (0.45 * rate), s.cutoff * std::pow (2.0f, 4.0f * env * s.envAmount));
+            const auto octaves = 4.0f * env * s.envAmount;
+            const auto fc = juce::jlimit (20.0f, (float) (0.45 * rate), s.cutoff * std::pow (2.0f, octaves));
             const auto g = std::tan (juce::MathConstants<float>::pi * fc / (float) rate);
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = g * a1;
@@ -463,7 +469,8 @@ juce::AudioBuffer<float> renderOneVoiceByFrames (const juce::AudioBuffer<float>&
         const auto amplitude = (float) juce::jlimit (0.0, 1.0, a) * env;
         const auto frac = (float) (position - i0);
         const auto fading = looping && position > loopEnd - crossfade && loopStart >= crossfade;
-        const auto weight = fading ? (float) juce::jlimit (0.0, 1.0, (position - (loopEnd - crossfade)) / crossfade) : 0.0f;
+        const auto into = (position - (loopEnd - crossfade)) / crossfade;
+        const auto weight = fading ? (float) juce::jlimit (0.0, 1.0, into) : 0.0f;
         const auto p2 = position - loopLength;
         const auto i2 = (int) p2;
 
@@ -518,7 +525,7 @@ TEST (SamplerRender, MatchesTheFrameByFrameModel)
         { "unlooped region ending inside a stretch", 60, 0, false, 0.1f, 0.1f + 1001.0f / 4000.0f, 0.0f, 1.0f, 0.0f },
         { "unlooped to the end of the sound, low-pass", 67, 1, false, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f },
         { "crossfaded loop, low-pass", 60, 1, true, 0.0f, 1.0f, 0.2f, 0.8f, 0.0f },
-        { "loop end on a stretch boundary, high-pass", 60, 2, true, 0.0f, 1.0f, 0.25f, 0.25f + 1600.0f / 4000.0f, 0.0f },
+        { "first wrap on a stretch boundary, high-pass", 60, 2, true, 0.0f, 1.0f, 0.25f, 2592.0f / 4000.0f, 0.0f },
         { "loop starting at the play start, band-pass with envelope", 72, 3, true, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f },
         { "short loop without room for a crossfade, twice the speed", 72, 0, true, 0.5f, 1.0f, 0.001f, 0.05f, 0.0f },
     };

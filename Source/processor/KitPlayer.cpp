@@ -3,10 +3,6 @@
 #include "processor/ChannelPointers.h"
 #include "processor/MidiCarryOver.h"
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
-
 namespace
 {
 bool holdsNoteOn (const juce::MidiBuffer& midi)
@@ -26,48 +22,12 @@ int framesSurelyInside (double position, double step, int frames)
     return room > 0.0 ? (int) juce::jmin (room, (double) std::numeric_limits<int>::max()) : 0;
 }
 
-#if defined (__SSE2__) || defined (_M_X64)
-/** Adds four output frames from frame k on, as mixFrames does one by one (the same
-    operations in the same order, so the same results), four frames to a register. */
-template <int channels>
-double mixFourFrames (const vd::ChannelPointers& pointers, int k, double position, double step, float amplitude)
-{
-    const auto p1 = position + step, p2 = p1 + step, p3 = p2 + step;
-    const auto low = _mm_set_pd (p1, position), high = _mm_set_pd (p3, p2);
-    const auto lowIndex = _mm_cvttpd_epi32 (low), highIndex = _mm_cvttpd_epi32 (high);
-    const auto frac = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (lowIndex))),
-                                     _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (highIndex))));
-    alignas (16) int index[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_unpacklo_epi64 (lowIndex, highIndex));
-    const auto gain = _mm_set1_ps (amplitude);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        const auto* x = pointers.source[c];
-        const auto here = _mm_setr_ps (x[index[0]], x[index[1]], x[index[2]], x[index[3]]);
-        const auto next = _mm_setr_ps (x[index[0] + 1], x[index[1] + 1], x[index[2] + 1], x[index[3] + 1]);
-        const auto value = _mm_add_ps (here, _mm_mul_ps (_mm_sub_ps (next, here), frac));
-        auto* out = pointers.output[c] + k;
-        _mm_storeu_ps (out, _mm_add_ps (_mm_loadu_ps (out), _mm_mul_ps (value, gain)));
-    }
-
-    return p3 + step;
-}
-#endif
-
 /** Adds output frames [from, to) of a pad at a fixed amplitude (linear interpolation);
     returns the position after them. */
 template <int channels>
 double mixFrames (const vd::ChannelPointers& pointers, int from, int to, double position, double step, float amplitude)
 {
-    auto k = from;
-
-   #if defined (__SSE2__) || defined (_M_X64)
-    for (; k + 4 <= to; k += 4)
-        position = mixFourFrames<channels> (pointers, k, position, step, amplitude);
-   #endif
-
-    for (; k < to; ++k)
+    for (int k = from; k < to; ++k)
     {
         const auto i = (int) position;
         const auto f = (float) (position - i);

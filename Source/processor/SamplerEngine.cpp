@@ -61,8 +61,7 @@ struct RenderContext
 };
 
 /** A voice's state-variable filter while it renders, held in locals so that it can stay
-    in registers. Its coefficients are worked out afresh in every render call. The channels
-    are filtered side by side, step by step, so that the compiler can do them together. */
+    in registers. Its coefficients are worked out afresh in every render call. */
 template <int mode>
 struct VoiceFilter
 {
@@ -268,7 +267,8 @@ private:
         if (c.looping)
             return position >= c.loopStart && last < c.loopEnd && ! isCrossfading (last);
 
-        return edgeFade (position, regionStart, regionEnd, c) >= 1.0 && edgeFade (last, regionStart, regionEnd, c) >= 1.0;
+        return edgeFade (position, regionStart, regionEnd, c) >= 1.0
+            && edgeFade (last, regionStart, regionEnd, c) >= 1.0;
     }
 
     bool isCrossfading (double at) const
@@ -292,6 +292,7 @@ private:
 
         for (int n = 0;;)
         {
+            // The edge fade is 1 throughout: the level is the product the checked frames make.
             const auto index = (int) position;
             const VoiceFrame frame { index, (float) (position - index), 1.0f * env * velocityGain * c.gain };
             mixFrame<channels> (c.pointers, start + n, frame, filter, c.k);
