@@ -248,3 +248,56 @@ TEST (KitPlayer, LoadPadFromFilesAndKeepTheOldSoundOnFailure)
     EXPECT_FALSE (kit.loadPad (2, folder.getChildFile ("missing.wav"), formats, 0));
     EXPECT_EQ (kit.padFile (2), good.getFullPathName()) << "the pad keeps its sound";
 }
+
+TEST (KitPlayer, PadsMatchTheFrameByFrameModel)
+{
+    struct Case
+    {
+        const char* name;
+        int soundFrames;
+        double hostRate;
+        int block;
+    };
+
+    const Case cases[] = {
+        { "the sound ends inside a group of four frames", 1003, 48000.0, 256 },
+        { "the sound ends on a block boundary", 1025, 48000.0, 256 },
+        { "a faster host, blocks of odd length", 2000, 96000.0, 37 },
+        { "a slower host, one long block", 3000, 44100.0, 4096 },
+    };
+
+    const auto wave = [] (int i) { return std::sin ((float) i * 0.07f); };
+
+    for (const auto& c : cases)
+    {
+        KitPlayer kit;
+        preparedKit (kit, c.hostRate);
+        kit.setPadSound (0, makeSound (c.soundFrames, wave));
+        kit.triggerPad (0, 0.5f);
+
+        const auto source = vdtest::makeBuffer (1, c.soundFrames, wave);
+        const auto step = 48000.0 / c.hostRate;
+        double position = 0.0;
+
+        for (int done = 0; done < 5000; done += c.block)
+        {
+            const auto block = render (kit, {}, c.block, 0.8f);
+
+            for (int k = 0; k < c.block; ++k)
+            {
+                const auto i = (int) position;
+                const auto* s = source.getReadPointer (0);
+                const auto expected = i + 1 < c.soundFrames
+                                          ? (s[i] + (s[i + 1] - s[i]) * (float) (position - i)) * (0.5f * 0.8f)
+                                          : 0.0f;
+                ASSERT_EQ (block.buffer.getSample (0, k), expected) << c.name << ", frame " << done + k;
+                ASSERT_EQ (block.buffer.getSample (1, k), expected) << c.name << ", frame " << done + k;
+
+                if (i + 1 < c.soundFrames)
+                    position += step;
+            }
+        }
+
+        EXPECT_FALSE (kit.playing[0].load()) << c.name;
+    }
+}

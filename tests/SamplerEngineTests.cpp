@@ -395,3 +395,161 @@ TEST (SamplerOverview, PairsOfMinimumAndMaximum)
     Fixture f (makeSound (2400, half));
     EXPECT_EQ (f.engine.buildOverview(), vd::buildOverview (vdtest::makeBuffer (1, 2400, half)));
 }
+
+namespace
+{
+/** One voice, started at frame 0 of a single block, rendered frame by frame with every
+    rule applied at every frame: the model the engine's stretched rendering must match. */
+juce::AudioBuffer<float> renderOneVoiceByFrames (const juce::AudioBuffer<float>& x, const SamplerSettings& s,
+                                                  int key, int frames)
+{
+    const auto len = (double) x.getNumSamples();
+    auto from = juce::jlimit (0.0, len - 2.0, s.start * len);
+    const auto to = from + 1.0 > s.end * len ? from + 1.0 : juce::jmin (len - 1.0, s.end * len);
+    const auto speed = std::pow (2.0, (key - 60 + s.transpose + s.fine / 100.0) / 12.0);
+    const auto loopStart = juce::jlimit (0.0, len - 2.0, s.loopStart * len);
+    const auto rawLoopEnd = s.loopEnd * len;
+    const auto loopEnd = loopStart + 64.0 > rawLoopEnd ? loopStart + 64.0 : juce::jmin (len - 1.0, rawLoopEnd);
+    const auto loopLength = loopEnd - loopStart;
+    const auto looping = s.loop && loopLength > 64.0;
+    const auto crossfade = juce::jmin (loopLength * 0.25, rate * 0.01);
+    const auto edge = rate * 0.002;
+    const auto k = 2.0f - 1.9f * s.resonance;
+
+    juce::ADSR envelope;
+    envelope.setSampleRate (rate);
+    envelope.setParameters ({ juce::jmax (s.attack / 1000.0f, 0.0005f), juce::jmax (s.decay / 1000.0f, 0.001f),
+                              s.sustain, juce::jmax (s.release / 1000.0f, 0.002f) });
+    envelope.noteOn();
+
+    juce::AudioBuffer<float> out (2, frames);
+    out.clear();
+    float state[2][2] {};
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    auto position = from;
+    const auto wrap = [&]
+    {
+        if (looping && position >= loopEnd)
+            position = loopStart + std::fmod (position - loopStart, loopLength);
+    };
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto env = envelope.getNextSample();
+
+        if (! envelope.isActive())
+            break;
+
+        if (s.filter != 0 && i % 16 == 0)
+        {
+            const auto octaves = 4.0f * env * s.envAmount;
+            const auto fc = juce::jlimit (20.0f, (float) (0.45 * rate), s.cutoff * std::pow (2.0f, octaves));
+            const auto g = std::tan (juce::MathConstants<float>::pi * fc / (float) rate);
+            a1 = 1.0f / (1.0f + g * (g + k));
+            a2 = g * a1;
+            a3 = g * a2;
+        }
+
+        wrap();
+        const auto i0 = (int) position;
+
+        if (i0 + 1 >= (int) len)
+            break;
+
+        auto a = 1.0;
+
+        if (! looping || position < loopStart)
+        {
+            a = juce::jmin (1.0, (position - from) / edge + 0.02);
+
+            if (! looping)
+                a = juce::jmin (a, (to - position) / edge);
+        }
+
+        const auto amplitude = (float) juce::jlimit (0.0, 1.0, a) * env;
+        const auto frac = (float) (position - i0);
+        const auto fading = looping && position > loopEnd - crossfade && loopStart >= crossfade;
+        const auto into = (position - (loopEnd - crossfade)) / crossfade;
+        const auto weight = fading ? (float) juce::jlimit (0.0, 1.0, into) : 0.0f;
+        const auto p2 = position - loopLength;
+        const auto i2 = (int) p2;
+
+        for (int j = 0; j < 2; ++j)
+        {
+            const auto* source = x.getReadPointer (j);
+            auto y = source[i0] + (source[i0 + 1] - source[i0]) * frac;
+
+            if (weight > 0.0f)
+                y += (source[i2] + (source[i2 + 1] - source[i2]) * (float) (p2 - i2) - y) * weight;
+
+            if (s.filter != 0)
+            {
+                auto& s1 = state[j][0];
+                auto& s2 = state[j][1];
+                const auto d = y - s2;
+                const auto bp = a1 * s1 + a2 * d;
+                const auto lp = s2 + a2 * s1 + a3 * d;
+                s1 = 2.0f * bp - s1;
+                s2 = 2.0f * lp - s2;
+                y = s.filter == 1 ? lp : s.filter == 2 ? y - k * bp - lp : bp;
+            }
+
+            out.setSample (j, i, y * amplitude);
+        }
+
+        position += speed;
+        wrap();
+
+        if (! looping && position >= to)
+            break;
+    }
+
+    return out;
+}
+}
+
+TEST (SamplerRender, MatchesTheFrameByFrameModel)
+{
+    struct Case
+    {
+        const char* name;
+        int key;
+        int filter;
+        bool loop;
+        float start, end, loopStart, loopEnd;
+        float envAmount;
+    };
+
+    // 4,000 frames; 12,000 output frames wrap the loops many times and run unlooped voices out.
+    const Case cases[] = {
+        { "unlooped region ending inside a stretch", 60, 0, false, 0.1f, 0.1f + 1001.0f / 4000.0f, 0.0f, 1.0f, 0.0f },
+        { "unlooped to the end of the sound, low-pass", 67, 1, false, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f },
+        { "crossfaded loop, low-pass", 60, 1, true, 0.0f, 1.0f, 0.2f, 0.8f, 0.0f },
+        { "first wrap on a stretch boundary, high-pass", 60, 2, true, 0.0f, 1.0f, 0.25f, 2592.0f / 4000.0f, 0.0f },
+        { "loop starting at the play start, band-pass with envelope", 72, 3, true, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f },
+        { "short loop without room for a crossfade, twice the speed", 72, 0, true, 0.5f, 1.0f, 0.001f, 0.05f, 0.0f },
+    };
+
+    const auto wave = [] (int i) { return std::sin ((float) i * 0.05f) + (float) (i % 7) * 0.01f; };
+
+    for (const auto& c : cases)
+    {
+        Fixture f (makeSound (4000, wave, 2));
+        f.settings.filter = c.filter;
+        f.settings.loop = c.loop;
+        f.settings.start = c.start;
+        f.settings.end = c.end;
+        f.settings.loopStart = c.loopStart;
+        f.settings.loopEnd = c.loopEnd;
+        f.settings.envAmount = c.envAmount;
+        f.settings.decay = 50.0f;
+        f.settings.sustain = 0.6f;
+
+        const auto model = renderOneVoiceByFrames (vdtest::makeBuffer (2, 4000, wave), f.settings, c.key, 12000);
+        const auto rendered = f.play (on (c.key), 12000);
+
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 12000; ++i)
+                ASSERT_NEAR (rendered.getSample (j, i), model.getSample (j, i), 1.0e-6f) << c.name << ", frame " << i;
+    }
+}

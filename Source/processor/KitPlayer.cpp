@@ -1,5 +1,6 @@
 #include "processor/KitPlayer.h"
 
+#include "processor/ChannelPointers.h"
 #include "processor/MidiCarryOver.h"
 
 namespace
@@ -11,6 +12,36 @@ bool holdsNoteOn (const juce::MidiBuffer& midi)
             return true;
 
     return false;
+}
+
+/** The frames a voice can play from position on before it could reach the sound's last
+    frame; one step is kept spare for the rounding of the running position. */
+int framesSurelyInside (double position, double step, int frames)
+{
+    const auto room = ((frames - 1) - position) / step - 1.0;
+    return room > 0.0 ? (int) juce::jmin (room, (double) std::numeric_limits<int>::max()) : 0;
+}
+
+/** Adds output frames [from, to) of a pad at a fixed amplitude (linear interpolation);
+    returns the position after them. */
+template <int channels>
+double mixFrames (const vd::ChannelPointers& pointers, int from, int to, double position, double step, float amplitude)
+{
+    for (int k = from; k < to; ++k)
+    {
+        const auto i = (int) position;
+        const auto f = (float) (position - i);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* x = pointers.source[c];
+            pointers.output[c][k] += (x[i] + (x[i + 1] - x[i]) * f) * amplitude;
+        }
+
+        position += step;
+    }
+
+    return position;
 }
 }
 
@@ -89,10 +120,14 @@ bool KitPlayer::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffe
 
     for (int n = 0; n < numPads; ++n)
     {
-        if (changed[(size_t) n].exchange (false))
+        // A plain load first: most blocks have nothing pending, and a locked exchange costs
+        // far more than a load.
+        if (changed[(size_t) n].load (std::memory_order_relaxed) && changed[(size_t) n].exchange (false))
             voices[(size_t) n].active = false;
 
-        const auto velocity = triggers[(size_t) n].exchange (0.0f);
+        const auto velocity = triggers[(size_t) n].load (std::memory_order_relaxed) > 0.0f
+                                  ? triggers[(size_t) n].exchange (0.0f)
+                                  : 0.0f;
 
         if (velocity > 0.0f && pads[(size_t) n] != nullptr)
             startPad (n, velocity);
@@ -160,48 +195,47 @@ void KitPlayer::renderPads (juce::AudioBuffer<float>& buffer, int start, int cou
 void KitPlayer::renderPad (const LoadedSound& sound, PadVoice& voice, juce::AudioBuffer<float>& buffer,
                            int start, int count, float volume) const
 {
-    const auto step = sound.sampleRate / hostRate;
-    const auto frames = sound.buffer.getNumSamples();
-    const auto channels = juce::jmin (2, buffer.getNumChannels());
-    const auto lastSourceChannel = sound.buffer.getNumChannels() - 1;
-    const float* source[2] {};
-    float* output[2] {};
+    const vd::ChannelPointers pointers (sound.buffer, buffer);
 
-    // A mono sound feeds every output channel.
-    for (int c = 0; c < channels; ++c)
+    vd::forChannelCount (pointers, [&] (auto channels)
     {
-        source[c] = sound.buffer.getReadPointer (juce::jmin (c, lastSourceChannel));
-        output[c] = buffer.getWritePointer (c);
-    }
+        renderPadFrames<decltype (channels)::value> (pointers, sound.buffer.getNumSamples(),
+                                                     sound.sampleRate / hostRate, voice, start, count, volume);
+    });
+}
 
+template <int channels>
+void KitPlayer::renderPadFrames (const vd::ChannelPointers& pointers, int frames, double step, PadVoice& voice,
+                                 int start, int count, float volume) const
+{
     // Work on copies: the output writes could otherwise alias the voice's fields and keep
     // them from staying in registers.
     auto position = voice.position;
     auto gain = voice.gain;
     const auto level = voice.velocity * volume;
     const auto fade = voice.fading ? fadeStep : 0.0f;
+    const auto end = start + count;
+    auto k = start;
 
-    for (int k = start; k < start + count; ++k)
+    // Unfaded, the voice can only stop at the end of its sound, so the frames before it
+    // are mixed without a check.
+    if (fade == 0.0f && gain > 0.0f)
     {
-        const auto i = (int) position;
+        const auto run = juce::jmin (count, framesSurelyInside (position, step, frames));
+        position = mixFrames<channels> (pointers, k, k + run, position, step, gain * level);
+        k += run;
+    }
 
-        if (i + 1 >= frames || gain <= 0.0f)
+    for (; k < end; ++k)
+    {
+        if ((int) position + 1 >= frames || gain <= 0.0f)
         {
             voice.active = false;
             break;
         }
 
-        const auto amplitude = gain * level;
-        const auto f = (float) (position - i);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto* x = source[c];
-            output[c][k] += (x[i] + (x[i + 1] - x[i]) * f) * amplitude;
-        }
-
+        position = mixFrames<channels> (pointers, k, k + 1, position, step, gain * level);
         gain -= fade;
-        position += step;
     }
 
     voice.position = position;
@@ -216,9 +250,11 @@ void KitPlayer::publishState()
         const auto* sound = pads[(size_t) n].get();
         const auto length = sound != nullptr ? sound->buffer.getNumSamples() : 0;
 
-        playing[(size_t) n] = voice.active;
-        positions[(size_t) n] = sound != nullptr && voice.active
-                                    ? (float) (voice.position / (length < 2 ? 1 : length))
-                                    : 0.0f;
+        // Release stores: the pad views only read them, so no full fence is needed.
+        playing[(size_t) n].store (voice.active, std::memory_order_release);
+        positions[(size_t) n].store (sound != nullptr && voice.active
+                                         ? (float) (voice.position / (length < 2 ? 1 : length))
+                                         : 0.0f,
+                                     std::memory_order_release);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "processor/ChannelPointers.h"
 #include "processor/LoadedSound.h"
 
 /** The playback state of one pad. */
@@ -60,6 +61,9 @@ private:
     void renderPads (juce::AudioBuffer<float>& buffer, int start, int count, float volume);
     void renderPad (const LoadedSound& sound, PadVoice& voice, juce::AudioBuffer<float>& buffer,
                     int start, int count, float volume) const;
+    template <int channels>
+    void renderPadFrames (const vd::ChannelPointers& pointers, int frames, double step, PadVoice& voice,
+                          int start, int count, float volume) const;
     void publishState();
 
     std::array<std::unique_ptr<LoadedSound>, numPads> pads;

@@ -1,10 +1,12 @@
 #include "processor/SamplerEngine.h"
 
+#include "processor/ChannelPointers.h"
+
 namespace
 {
 constexpr int classicMode = 0, oneShotMode = 1, sliceMode = 2;
 constexpr int monoVoices = 1, legatoVoices = 2;
-constexpr int filterOff = 0, lowPass = 1, highPass = 2;
+constexpr int filterOff = 0, lowPass = 1, highPass = 2, bandPass = 3;
 constexpr int firstSliceKey = 36;
 constexpr int filterUpdateFrames = 16;
 
@@ -27,30 +29,386 @@ float clamp01 (double value)
 {
     return (float) juce::jlimit (0.0, 1.0, value);
 }
-}
 
-struct SamplerEngine::RenderContext
+/** What every voice shares in one render call. */
+struct RenderContext
 {
-    const LoadedSound& sound;
-    double length;
+    vd::ChannelPointers pointers;
+    int frames;
     double increment;
     float gain;
-    double edge;
+    double edgeInverse;
     double loopStart, loopEnd, loopLength, crossfade;
     bool looping;
-    int filter;
     float k;
     float cutoff;
     float envAmount;
-    int channels;
+    float modWheel;
+    float pitchBend;
+    double hostRate;
 
-    void wrapIntoLoop (double& position) const;
+    void wrapIntoLoop (double& position) const
+    {
+        if (looping && position >= loopEnd)
+            position = loopStart + std::fmod (position - loopStart, loopLength);
+    }
+
+    double speedAt (double pitch) const
+    {
+        // The pitch wheel spans two semitones either way.
+        return std::pow (2.0, (2.0 * pitchBend + pitch) / 12.0) * increment;
+    }
 };
 
-void SamplerEngine::RenderContext::wrapIntoLoop (double& position) const
+/** A voice's state-variable filter while it renders, held in locals so that it can stay
+    in registers. Its coefficients are worked out afresh in every render call. */
+template <int mode>
+struct VoiceFilter
 {
-    if (looping && position >= loopEnd)
-        position = loopStart + std::fmod (position - loopStart, loopLength);
+    explicit VoiceFilter (const SamplerVoice& voice)
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            s1[j] = voice.filterState[j][0];
+            s2[j] = voice.filterState[j][1];
+        }
+    }
+
+    void storeInto (SamplerVoice& voice) const
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            voice.filterState[j][0] = s1[j];
+            voice.filterState[j][1] = s2[j];
+        }
+    }
+
+    /** Sets the cutoff from the envelope and the mod wheel; the tan and the power are only
+        worked out again when their input has changed since the last time in this call. */
+    void tune (const RenderContext& c, float env)
+    {
+        const auto octaves = 4.0f * env * c.envAmount + 4.0f * c.modWheel;
+
+        if (octaves == tunedOctaves)
+            return;
+
+        tunedOctaves = octaves;
+        auto fc = c.cutoff * std::pow (2.0f, octaves);
+        fc = fc < 20.0f ? 20.0f : juce::jmin (fc, (float) (0.45 * c.hostRate));
+        const auto g = std::tan (juce::MathConstants<float>::pi * fc / (float) c.hostRate);
+        a1 = 1.0f / (1.0f + g * (g + c.k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    /** Filters one frame of the first channels in place. */
+    template <int channels>
+    void process (float (&y)[2], float k)
+    {
+        float bp[2], lp[2];
+
+        for (int j = 0; j < channels; ++j)
+        {
+            const auto d = y[j] - s2[j];
+            bp[j] = a1 * s1[j] + a2 * d;
+            lp[j] = s2[j] + a2 * s1[j] + a3 * d;
+        }
+
+        for (int j = 0; j < channels; ++j)
+        {
+            s1[j] = 2.0f * bp[j] - s1[j];
+            s2[j] = 2.0f * lp[j] - s2[j];
+
+            if constexpr (mode == lowPass)
+                y[j] = lp[j];
+            else if constexpr (mode == highPass)
+                y[j] = y[j] - k * bp[j] - lp[j];
+            else
+                y[j] = bp[j];
+        }
+    }
+
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float s1[2], s2[2];
+    float tunedOctaves = std::numeric_limits<float>::quiet_NaN();
+};
+
+/** The unfiltered voice: nothing to keep. */
+template <>
+struct VoiceFilter<filterOff>
+{
+    explicit VoiceFilter (const SamplerVoice&) {}
+    void storeInto (SamplerVoice&) const {}
+    void tune (const RenderContext&, float) {}
+
+    template <int channels>
+    void process (float (&)[2], float) {}
+};
+
+/** The level of the 2 ms fades at the edges of the voice's region: a voice starts at 0.02
+    of full level, and an unlooped one fades to 0 over the last 2 ms of its region. The
+    loop body plays at full level. */
+double edgeFade (double position, double regionStart, double regionEnd, const RenderContext& c)
+{
+    if (c.looping && position >= c.loopStart)
+        return 1.0;
+
+    auto a = juce::jmin (1.0, (position - regionStart) * c.edgeInverse + 0.02);
+
+    if (! c.looping)
+        a = juce::jmin (a, (regionEnd - position) * c.edgeInverse);
+
+    return a;
+}
+
+/** Where one frame of a voice reads its sound, and at what level. */
+struct VoiceFrame
+{
+    int index;
+    float frac;
+    float amplitude;
+
+    // The loop crossfade: the audio one loop length earlier, faded in by weight.
+    float weight = 0.0f;
+    int crossIndex = 0;
+    float crossFrac = 0.0f;
+};
+
+/** Adds one frame of a voice to output frame k: linear interpolation, the loop crossfade,
+    then the filter. */
+template <int channels, int filterMode>
+forcedinline void mixFrame (const vd::ChannelPointers& pointers, int k, const VoiceFrame& frame,
+                            VoiceFilter<filterMode>& filter, float resonance)
+{
+    float y[2];
+
+    for (int j = 0; j < channels; ++j)
+    {
+        const auto* x = pointers.source[j];
+        y[j] = x[frame.index] + (x[frame.index + 1] - x[frame.index]) * frame.frac;
+
+        if (frame.weight > 0.0f)
+        {
+            const auto y2 = x[frame.crossIndex] + (x[frame.crossIndex + 1] - x[frame.crossIndex]) * frame.crossFrac;
+            y[j] += (y2 - y[j]) * frame.weight;
+        }
+    }
+
+    filter.template process<channels> (y, resonance);
+
+    for (int j = 0; j < channels; ++j)
+        pointers.output[j][k] += y[j] * frame.amplitude;
+}
+
+/** A voice while it renders: its position, glide, envelope and filter held in locals, so
+    that the output writes cannot keep them from staying in registers. It renders one filter
+    update (16 frames) at a time. */
+template <int channels, int filterMode>
+class VoiceRenderer
+{
+public:
+    VoiceRenderer (const SamplerVoice& voice, const RenderContext& context)
+        : c (context),
+          position (voice.position),
+          pitch (voice.pitch),
+          glideStep (voice.glideStep),
+          targetPitch (voice.targetPitch),
+          regionStart (voice.regionStart),
+          regionEnd (voice.regionEnd),
+          glideLeft (voice.glideLeft),
+          velocityGain (voice.velocityGain),
+          envelope (voice.envelope),
+          filter (voice),
+          speed (c.speedAt (pitch))
+    {
+    }
+
+    void storeInto (SamplerVoice& voice) const
+    {
+        voice.position = position;
+        voice.pitch = pitch;
+        voice.glideLeft = glideLeft;
+        voice.envelope = envelope;
+        voice.active = active;
+        filter.storeInto (voice);
+    }
+
+    /** Renders output frames [start, start + count); the voice becomes inactive where its
+        envelope ends, where it reaches the end of the sound or, unlooped, the end of its region. */
+    void render (int start, int count)
+    {
+        for (int done = 0; done < count && active; done += filterUpdateFrames)
+        {
+            const auto frames = juce::jmin (filterUpdateFrames, count - done);
+
+            if (isPlainStretch (frames))
+                renderPlainStretch (start + done, frames);
+            else
+                renderStretch (start + done, frames);
+        }
+    }
+
+private:
+    /** True when the next frames need no glide, wrap, crossfade, edge fade or end check: the
+        position then only moves on by the same speed, and its last value decides. */
+    bool isPlainStretch (int frames) const
+    {
+        if (glideLeft > 0)
+            return false;
+
+        auto last = position;
+
+        for (int n = 1; n < frames; ++n)
+            last += speed;
+
+        if ((int) last + 1 >= c.frames)
+            return false;
+
+        if (c.looping)
+            return position >= c.loopStart && last < c.loopEnd && ! isCrossfading (last);
+
+        return edgeFade (position, regionStart, regionEnd, c) >= 1.0
+            && edgeFade (last, regionStart, regionEnd, c) >= 1.0;
+    }
+
+    bool isCrossfading (double at) const
+    {
+        return c.looping && at > c.loopEnd - c.crossfade && c.loopStart >= c.crossfade;
+    }
+
+    /** The frames of a plain stretch, with nothing in the loop but the envelope, the
+        interpolation and the filter. */
+    void renderPlainStretch (int start, int frames)
+    {
+        auto env = envelope.getNextSample();
+
+        if (! envelope.isActive())
+        {
+            active = false;
+            return;
+        }
+
+        filter.tune (c, env);
+
+        for (int n = 0;;)
+        {
+            // The edge fade is 1 throughout: the level is the product the checked frames make.
+            const auto index = (int) position;
+            const VoiceFrame frame { index, (float) (position - index), 1.0f * env * velocityGain * c.gain };
+            mixFrame<channels> (c.pointers, start + n, frame, filter, c.k);
+            position += speed;
+
+            if (++n == frames)
+                break;
+
+            env = envelope.getNextSample();
+
+            if (! envelope.isActive())
+            {
+                active = false;
+                return;
+            }
+        }
+
+        finishFrame();
+    }
+
+    /** Any stretch, frame by frame with every check. */
+    void renderStretch (int start, int frames)
+    {
+        for (int n = 0; n < frames && active; ++n)
+        {
+            glide();
+            const auto env = envelope.getNextSample();
+
+            if (! envelope.isActive())
+            {
+                active = false;
+                return;
+            }
+
+            if (n == 0)
+                filter.tune (c, env);
+
+            c.wrapIntoLoop (position);
+            const auto index = (int) position;
+
+            if (index + 1 >= c.frames)
+            {
+                active = false;
+                return;
+            }
+
+            VoiceFrame frame { index, (float) (position - index),
+                               clamp01 (edgeFade (position, regionStart, regionEnd, c)) * env * velocityGain * c.gain };
+
+            if (isCrossfading (position))
+            {
+                frame.weight = clamp01 ((position - (c.loopEnd - c.crossfade)) / c.crossfade);
+                const auto p2 = position - c.loopLength;
+                frame.crossIndex = (int) p2;
+                frame.crossFrac = (float) (p2 - frame.crossIndex);
+            }
+
+            mixFrame<channels> (c.pointers, start + n, frame, filter, c.k);
+            position += speed;
+            finishFrame();
+        }
+    }
+
+    /** After a frame's move: the loop wraps, and an unlooped voice ends with its region. */
+    void finishFrame()
+    {
+        c.wrapIntoLoop (position);
+
+        if (! c.looping && position >= regionEnd)
+            active = false;
+    }
+
+    void glide()
+    {
+        if (glideLeft <= 0)
+            return;
+
+        pitch += glideStep;
+
+        if (--glideLeft == 0)
+            pitch = targetPitch;
+
+        speed = c.speedAt (pitch);
+    }
+
+    // A copy, which neither the output writes nor the maths library calls can change.
+    const RenderContext c;
+    double position, pitch;
+    const double glideStep, targetPitch, regionStart, regionEnd;
+    int glideLeft;
+    const float velocityGain;
+    juce::ADSR envelope;
+    VoiceFilter<filterMode> filter;
+    double speed;
+    bool active = true;
+};
+
+template <int channels, int filterMode>
+void renderVoiceFrames (SamplerVoice& voice, const RenderContext& context, int start, int count)
+{
+    VoiceRenderer<channels, filterMode> renderer (voice, context);
+    renderer.render (start, count);
+    renderer.storeInto (voice);
+}
+
+template <int channels>
+void renderVoiceWithFilter (int filter, SamplerVoice& voice, const RenderContext& c, int start, int count)
+{
+    switch (filter)
+    {
+        case filterOff: renderVoiceFrames<channels, filterOff> (voice, c, start, count); break;
+        case lowPass:   renderVoiceFrames<channels, lowPass> (voice, c, start, count); break;
+        case highPass:  renderVoiceFrames<channels, highPass> (voice, c, start, count); break;
+        default:        renderVoiceFrames<channels, bandPass> (voice, c, start, count); break;
+    }
+}
 }
 
 namespace vd
@@ -397,151 +755,33 @@ void SamplerEngine::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
     const auto loopLength = loopEnd - loopStart;
 
     const RenderContext context {
-        *sound,
-        length,
+        vd::ChannelPointers (sound->buffer, buffer),
+        sound->buffer.getNumSamples(),
         rate / hostRate * tempoRatio,
         settings.volume > -100.0f ? std::pow (10.0f, settings.volume / 20.0f) : 0.0f,
-        rate * 0.002,
+        1.0 / (rate * 0.002),
         loopStart,
         loopEnd,
         loopLength,
         juce::jmin (loopLength * 0.25, rate * 0.01),
         settings.loop && settings.mode == classicMode && loopLength > 64.0,
-        settings.filter,
         2.0f - 1.9f * juce::jlimit (0.0f, 1.0f, settings.resonance),
         settings.cutoff,
         settings.envAmount,
-        juce::jmin (2, buffer.getNumChannels()),
+        modWheel,
+        pitchBend,
+        hostRate,
     };
 
     for (auto& voice : voices)
     {
-        if (voice.active)
+        if (! voice.active)
+            continue;
+
+        vd::forChannelCount (context.pointers, [&] (auto channels)
         {
-            // Render on a copy, so that the output writes cannot alias the voice's state
-            // and its fields can stay in registers.
-            auto rendered = voice;
-            renderVoice (rendered, context, buffer, start, count);
-            voice = rendered;
-        }
-    }
-}
-
-void SamplerEngine::renderVoice (SamplerVoice& voice, const RenderContext& c, juce::AudioBuffer<float>& buffer,
-                                 int start, int count) const
-{
-    const auto lastSourceChannel = c.sound.buffer.getNumChannels() - 1;
-    const float* source[2] {};
-    float* output[2] {};
-
-    for (int j = 0; j < c.channels; ++j)
-    {
-        source[j] = c.sound.buffer.getReadPointer (juce::jmin (j, lastSourceChannel));
-        output[j] = buffer.getWritePointer (j);
-    }
-
-    const auto edgeInverse = 1.0 / c.edge;
-    const auto speedOf = [&] { return std::pow (2.0, (2.0 * pitchBend + voice.pitch) / 12.0) * c.increment; };
-    auto speed = speedOf();
-
-    for (int i = start; i < start + count; ++i)
-    {
-        if (voice.glideLeft > 0)
-        {
-            voice.pitch += voice.glideStep;
-
-            if (--voice.glideLeft == 0)
-                voice.pitch = voice.targetPitch;
-
-            speed = speedOf();
-        }
-
-        const auto env = voice.envelope.getNextSample();
-
-        if (! voice.envelope.isActive())
-        {
-            voice.active = false;
-            return;
-        }
-
-        if (c.filter != filterOff && (i - start) % filterUpdateFrames == 0)
-        {
-            auto fc = c.cutoff * std::pow (2.0f, 4.0f * env * c.envAmount + 4.0f * modWheel);
-            fc = fc < 20.0f ? 20.0f : juce::jmin (fc, (float) (0.45 * hostRate));
-            const auto g = std::tan (juce::MathConstants<float>::pi * fc / (float) hostRate);
-            voice.a1 = 1.0f / (1.0f + g * (g + c.k));
-            voice.a2 = g * voice.a1;
-            voice.a3 = g * voice.a2;
-        }
-
-        c.wrapIntoLoop (voice.position);
-        const auto i0 = (int) voice.position;
-
-        if (i0 + 1 >= (int) c.length)
-        {
-            voice.active = false;
-            return;
-        }
-
-        auto a = 1.0;
-
-        if (! c.looping || voice.position < c.loopStart)
-        {
-            a = juce::jmin (1.0, (voice.position - voice.regionStart) * edgeInverse + 0.02);
-
-            if (! c.looping)
-                a = juce::jmin (a, (voice.regionEnd - voice.position) * edgeInverse);
-        }
-
-        const auto amplitude = clamp01 (a) * env * voice.velocityGain * c.gain;
-        const auto frac = (float) (voice.position - i0);
-
-        float weight = 0.0f;
-        int i2 = 0;
-        float frac2 = 0.0f;
-
-        if (c.looping && voice.position > c.loopEnd - c.crossfade && c.loopStart >= c.crossfade)
-        {
-            weight = clamp01 ((voice.position - (c.loopEnd - c.crossfade)) / c.crossfade);
-            const auto p2 = voice.position - c.loopLength;
-            i2 = (int) p2;
-            frac2 = (float) (p2 - i2);
-        }
-
-        for (int j = 0; j < c.channels; ++j)
-        {
-            const auto* x = source[j];
-            auto y = x[i0] + (x[i0 + 1] - x[i0]) * frac;
-
-            if (weight > 0.0f)
-            {
-                const auto y2 = x[i2] + (x[i2 + 1] - x[i2]) * frac2;
-                y += (y2 - y) * weight;
-            }
-
-            if (c.filter != filterOff)
-            {
-                auto& s1 = voice.filterState[j][0];
-                auto& s2 = voice.filterState[j][1];
-                const auto d = y - s2;
-                const auto bp = voice.a1 * s1 + voice.a2 * d;
-                const auto lp = s2 + voice.a2 * s1 + voice.a3 * d;
-                s1 = 2.0f * bp - s1;
-                s2 = 2.0f * lp - s2;
-                y = c.filter == lowPass ? lp : c.filter == highPass ? y - c.k * bp - lp : bp;
-            }
-
-            output[j][i] += y * amplitude;
-        }
-
-        voice.position += speed;
-        c.wrapIntoLoop (voice.position);
-
-        if (! c.looping && voice.position >= voice.regionEnd)
-        {
-            voice.active = false;
-            return;
-        }
+            renderVoiceWithFilter<decltype (channels)::value> (settings.filter, voice, context, start, count);
+        });
     }
 }
 
@@ -550,5 +790,6 @@ void SamplerEngine::publishPositions()
     const auto length = sound != nullptr ? (double) sound->buffer.getNumSamples() : 1.0;
 
     for (size_t v = 0; v < voices.size(); ++v)
-        voicePositions[v] = voices[v].active ? (float) (voices[v].position / length) : -1.0f;
+        voicePositions[v].store (voices[v].active ? (float) (voices[v].position / length) : -1.0f,
+                                 std::memory_order_release);
 }

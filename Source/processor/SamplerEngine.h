@@ -24,9 +24,6 @@ struct SamplerVoice
     juce::ADSR envelope;
     float filterState[2][2] {};
     juce::int64 serial = 0;
-
-    // The filter's coefficients, recomputed every 16 frames while the filter is on.
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 };
 
 namespace vd
@@ -85,10 +82,6 @@ private:
     SamplerVoice& findFreeVoice();
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int count, const SamplerSettings& settings);
     void publishPositions();
-
-    struct RenderContext;
-    void renderVoice (SamplerVoice& voice, const RenderContext& context, juce::AudioBuffer<float>& buffer,
-                      int start, int count) const;
 
     std::unique_ptr<LoadedSound> sound;
     std::shared_ptr<const std::vector<float>> overview;
