@@ -4,6 +4,7 @@
 #include "editor/UpdateRelease.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
+#include "platform/UserFolders.h"
 
 namespace vd
 {
@@ -30,7 +31,7 @@ juce::String languageMenuTitle()
 juce::String homeShortened (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    const auto home = homeFolder().getFullPathName();
 
     if (home.isEmpty() || home == juce::File::getSeparatorString())
         return path;
