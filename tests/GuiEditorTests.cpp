@@ -628,11 +628,7 @@ TEST_F (GuiEditorUpdates, AManualCheckOffersADismissedVersionAndReportsNothingNe
 /** Writes the image into the build folder so that it can be looked at. */
 void save (const juce::Image& image, const juce::String& name)
 {
-    const auto file = juce::File (VENDARO_BUILD_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    EXPECT_TRUE (vdtest::savePng (image, juce::File (VENDARO_BUILD_DIR).getChildFile (name)));
 }
 
 /** How many pixels of the area differ clearly from the colour at its top-left corner. */

@@ -25,12 +25,7 @@ juce::Image transparentImage (int w, int h)
 /** Writes the image into the build folder so that it can be looked at. */
 void save (const juce::Image& image, const juce::String& name)
 {
-    const auto file = juce::File (VENDARO_BUILD_DIR).getChildFile ("look").getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    ASSERT_TRUE (vdtest::savePng (image, juce::File (VENDARO_BUILD_DIR).getChildFile ("look").getChildFile (name + ".png")));
 }
 
 int drawnPixels (const juce::Image& image, juce::Rectangle<int> area)

@@ -4,6 +4,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "TestHelpers.h"
+
 #include <iostream>
 
 namespace
@@ -279,18 +281,9 @@ void checkEditor (juce::AudioPluginInstance& plugin)
     writes the user's settings and packs, and turns the automatic update check off. */
 juce::File isolateFolders()
 {
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("vendaro-host-check-home-" + juce::String (juce::Time::currentTimeMillis()));
-    const char* const variables[] = { "VENDARO_DATA_DIR", "VENDARO_SUPPORT_DIR", "VENDARO_PACKS_DIR", "VENDARO_CACHE_DIR" };
-
-    for (const auto* variable : variables)
-    {
-        const auto folder = root.getChildFile (variable);
-        folder.createDirectory();
-        setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    root.getChildFile ("VENDARO_DATA_DIR/Settings.xml")
+    const auto root = vdtest::testRoot();
+    vdtest::isolateFolders (root);
+    root.getChildFile ("data/Settings.xml")
         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VENDARO_SETTINGS autoUpdateCheck=\"0\"/>\n");
     return root;
 }

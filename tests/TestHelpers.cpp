@@ -22,6 +22,35 @@ juce::File testRoot()
     return root;
 }
 
+void isolateFolders (const juce::File& root)
+{
+    const std::pair<const char*, const char*> folders[] = {
+        { "HOME", "home" },
+        { "XDG_CONFIG_HOME", "home/.config" },
+        { "XDG_CACHE_HOME", "home/.cache" },
+        { "XDG_DATA_HOME", "home/.local/share" },
+        { "VENDARO_DATA_DIR", "data" },
+        { "VENDARO_SUPPORT_DIR", "support" },
+        { "VENDARO_PACKS_DIR", "packs" },
+        { "VENDARO_CACHE_DIR", "cache" },
+    };
+
+    for (const auto& [variable, folder] : folders)
+    {
+        const auto path = root.getChildFile (folder);
+        path.createDirectory();
+        setenv (variable, path.getFullPathName().toRawUTF8(), 1);
+    }
+}
+
+bool savePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 ScopedEnvironment::ScopedEnvironment (const char* name, const char* value)
     : variable (name), wasSet (std::getenv (name) != nullptr)
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <string>
 #include <csignal>
@@ -13,6 +14,13 @@ namespace vdtest
 {
 /** The temporary folder of this test process; the program's folders and HOME lie inside it. */
 juce::File testRoot();
+
+/** Points HOME, the XDG folders and every folder of the program at subfolders of root, so
+    that nothing touches the user's own files. The data folder is root's child "data". */
+void isolateFolders (const juce::File& root);
+
+/** Writes the image as a PNG file, to be looked at; false when it could not be written. */
+bool savePng (const juce::Image& image, const juce::File& file);
 
 /** Sets an environment variable (or, given nullptr, unsets it) until the end of the scope. */
 class ScopedEnvironment

@@ -10,24 +10,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     const auto root = vdtest::testRoot();
-    const std::pair<const char*, const char*> folders[] = {
-        { "HOME", "home" },
-        { "XDG_CONFIG_HOME", "home/.config" },
-        { "XDG_CACHE_HOME", "home/.cache" },
-        { "XDG_DATA_HOME", "home/.local/share" },
-        { "VENDARO_DATA_DIR", "data" },
-        { "VENDARO_SUPPORT_DIR", "support" },
-        { "VENDARO_PACKS_DIR", "packs" },
-        { "VENDARO_CACHE_DIR", "cache" },
-    };
-
-    for (const auto& [variable, folder] : folders)
-    {
-        const auto path = root.getChildFile (folder);
-        path.createDirectory();
-        setenv (variable, path.getFullPathName().toRawUTF8(), 1);
-    }
-
+    vdtest::isolateFolders (root);
     vdtest::prepareBareDisplay();
 
     int result = 0;
