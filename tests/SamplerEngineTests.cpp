@@ -551,5 +551,60 @@ TEST (SamplerRender, MatchesTheFrameByFrameModel)
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 12000; ++i)
                 ASSERT_NEAR (rendered.getSample (j, i), model.getSample (j, i), 1.0e-6f) << c.name << ", frame " << i;
+
+        // In blocks of 100 frames the voice carries its position, filter and speed from block
+        // to block. With the envelope off the cutoff, the filter updates land on other frames
+        // and the result must not change.
+        if (c.envAmount != 0.0f)
+            continue;
+
+        Fixture blocks (makeSound (4000, wave, 2));
+        blocks.settings = f.settings;
+
+        for (int start = 0; start < 12000; start += 100)
+        {
+            const auto block = blocks.render (start == 0 ? vdtest::midiWith (on (c.key)) : juce::MidiBuffer(), 100);
+
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 100; ++i)
+                    ASSERT_NEAR (block.getSample (j, i), model.getSample (j, start + i), 1.0e-6f)
+                        << c.name << ", in blocks, frame " << start + i;
+        }
     }
+}
+
+TEST (SamplerRender, ChangesBetweenBlocksTakeEffect)
+{
+    // A 12 kHz tone: a 100 Hz low-pass all but silences it.
+    Fixture f (makeSound (96000, [] (int i) { return 0.5f * std::sin ((float) i * juce::MathConstants<float>::halfPi); }, 2),
+               60, 120.0);
+    f.settings.filter = 1;
+    f.settings.cutoff = 20000.0f;
+    f.settings.followTempo = true;
+    f.settings.hostBpm = 120.0;
+
+    const auto level = [] (const juce::AudioBuffer<float>& buffer) { return buffer.getRMSLevel (0, 500, 500); };
+    const auto moved = [&] (auto&& renderBlock)
+    {
+        const auto before = f.engine.voice (0).position;
+        renderBlock();
+        return f.engine.voice (0).position - before;
+    };
+
+    EXPECT_NEAR (moved ([&] { f.play (on (60), 1000); }), 1000.0, 1.0e-6);
+    const auto open = level (f.render ({}, 1000));
+
+    f.settings.cutoff = 100.0f;
+    const auto closed = level (f.render ({}, 1000));
+    EXPECT_GT (open, 0.2f);
+    EXPECT_LT (closed, 0.01f * open);
+
+    f.settings.cutoff = 20000.0f;
+    EXPECT_NEAR (level (f.render ({}, 1000)), open, 0.05f * open);
+
+    EXPECT_NEAR (moved ([&] { f.render (vdtest::midiWith (juce::MidiMessage::pitchWheel (1, 0)), 1000); }),
+                 1000.0 * std::pow (2.0, -2.0 / 12.0), 1.0e-6);
+
+    f.settings.hostBpm = 90.0;
+    EXPECT_NEAR (moved ([&] { f.render ({}, 1000); }), 1000.0 * 0.75 * std::pow (2.0, -2.0 / 12.0), 1.0e-6);
 }

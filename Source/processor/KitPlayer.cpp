@@ -3,6 +3,10 @@
 #include "processor/ChannelPointers.h"
 #include "processor/MidiCarryOver.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 bool holdsNoteOn (const juce::MidiBuffer& midi)
@@ -22,12 +26,55 @@ int framesSurelyInside (double position, double step, int frames)
     return room > 0.0 ? (int) juce::jmin (room, (double) std::numeric_limits<int>::max()) : 0;
 }
 
+#if JUCE_USE_SSE_INTRINSICS
+/** Four consecutive frames of one channel, interpolated linearly: each pair (x[i], x[i + 1])
+    comes in one eight-byte read, and the pairs are sorted into first and second samples. */
+inline __m128 interpolateFour (const float* x, const int (&index)[4], __m128 frac)
+{
+    const auto pairs01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + index[0])),
+                                       (const __m64*) (x + index[1]));
+    const auto pairs23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + index[2])),
+                                       (const __m64*) (x + index[3]));
+    const auto first = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+    const auto second = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), frac));
+}
+#endif
+
 /** Adds output frames [from, to) of a pad at a fixed amplitude (linear interpolation);
     returns the position after them. */
 template <int channels>
 double mixFrames (const vd::ChannelPointers& pointers, int from, int to, double position, double step, float amplitude)
 {
-    for (int k = from; k < to; ++k)
+    auto k = from;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    // Four frames at a time, with the same arithmetic in the same order as one at a time.
+    for (; k + 4 <= to; k += 4)
+    {
+        int index[4];
+        float frac[4];
+
+        for (int n = 0; n < 4; ++n)
+        {
+            index[n] = (int) position;
+            frac[n] = (float) (position - index[n]);
+            position += step;
+        }
+
+        const auto fracs = _mm_set_ps (frac[3], frac[2], frac[1], frac[0]);
+        const auto level = _mm_set1_ps (amplitude);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = pointers.output[c] + k;
+            const auto y = interpolateFour (pointers.source[c], index, fracs);
+            _mm_storeu_ps (out, _mm_add_ps (_mm_loadu_ps (out), _mm_mul_ps (y, level)));
+        }
+    }
+   #endif
+
+    for (; k < to; ++k)
     {
         const auto i = (int) position;
         const auto f = (float) (position - i);

@@ -2,6 +2,10 @@
 
 #include "processor/ChannelPointers.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr int classicMode = 0, oneShotMode = 1, sliceMode = 2;
@@ -53,19 +57,33 @@ struct RenderContext
             position = loopStart + std::fmod (position - loopStart, loopLength);
     }
 
-    double speedAt (double pitch) const
+    double semitonesAt (double pitch) const
     {
         // The pitch wheel spans two semitones either way.
-        return std::pow (2.0, (2.0 * pitchBend + pitch) / 12.0) * increment;
+        return 2.0 * pitchBend + pitch;
+    }
+
+    double speedAt (double pitch) const
+    {
+        return std::pow (2.0, semitonesAt (pitch) / 12.0) * increment;
+    }
+
+    /** The voice's kept speed when it was worked out from the same pitch and step. */
+    double speedOf (const SamplerVoice& voice) const
+    {
+        if (voice.speedSemitones == semitonesAt (voice.pitch) && voice.speedIncrement == increment)
+            return voice.speed;
+
+        return speedAt (voice.pitch);
     }
 };
 
 /** A voice's state-variable filter while it renders, held in locals so that it can stay
-    in registers. Its coefficients are worked out afresh in every render call. */
+    in registers; with the filter off it keeps its state untouched. */
 template <int mode>
 struct VoiceFilter
 {
-    explicit VoiceFilter (const SamplerVoice& voice)
+    explicit VoiceFilter (const SamplerVoice& voice) : tuning (voice.tuning)
     {
         for (int j = 0; j < 2; ++j)
         {
@@ -76,6 +94,8 @@ struct VoiceFilter
 
     void storeInto (SamplerVoice& voice) const
     {
+        voice.tuning = tuning;
+
         for (int j = 0; j < 2; ++j)
         {
             voice.filterState[j][0] = s1[j];
@@ -84,28 +104,39 @@ struct VoiceFilter
     }
 
     /** Sets the cutoff from the envelope and the mod wheel; the tan and the power are only
-        worked out again when their input has changed since the last time in this call. */
+        worked out again when an input has changed since they last were. */
     void tune (const RenderContext& c, float env)
     {
-        const auto octaves = 4.0f * env * c.envAmount + 4.0f * c.modWheel;
-
-        if (octaves == tunedOctaves)
+        if constexpr (mode == filterOff)
             return;
 
-        tunedOctaves = octaves;
+        const auto octaves = 4.0f * env * c.envAmount + 4.0f * c.modWheel;
+
+        if (octaves == tuning.octaves && c.cutoff == tuning.cutoff && c.k == tuning.k && c.hostRate == tuning.rate)
+            return;
+
+        tuning.octaves = octaves;
+        tuning.cutoff = c.cutoff;
+        tuning.k = c.k;
+        tuning.rate = c.hostRate;
+
         auto fc = c.cutoff * std::pow (2.0f, octaves);
         fc = fc < 20.0f ? 20.0f : juce::jmin (fc, (float) (0.45 * c.hostRate));
         const auto g = std::tan (juce::MathConstants<float>::pi * fc / (float) c.hostRate);
-        a1 = 1.0f / (1.0f + g * (g + c.k));
-        a2 = g * a1;
-        a3 = g * a2;
+        tuning.a1 = 1.0f / (1.0f + g * (g + c.k));
+        tuning.a2 = g * tuning.a1;
+        tuning.a3 = g * tuning.a2;
     }
 
     /** Filters one frame of the first channels in place. */
     template <int channels>
     void process (float (&y)[2], float k)
     {
+        if constexpr (mode == filterOff)
+            return;
+
         float bp[2], lp[2];
+        const auto a1 = tuning.a1, a2 = tuning.a2, a3 = tuning.a3;
 
         for (int j = 0; j < channels; ++j)
         {
@@ -128,21 +159,8 @@ struct VoiceFilter
         }
     }
 
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    SamplerVoice::FilterTuning tuning;
     float s1[2], s2[2];
-    float tunedOctaves = std::numeric_limits<float>::quiet_NaN();
-};
-
-/** The unfiltered voice: nothing to keep. */
-template <>
-struct VoiceFilter<filterOff>
-{
-    explicit VoiceFilter (const SamplerVoice&) {}
-    void storeInto (SamplerVoice&) const {}
-    void tune (const RenderContext&, float) {}
-
-    template <int channels>
-    void process (float (&)[2], float) {}
 };
 
 /** The level of the 2 ms fades at the edges of the voice's region: a voice starts at 0.02
@@ -200,6 +218,97 @@ forcedinline void mixFrame (const vd::ChannelPointers& pointers, int k, const Vo
         pointers.output[j][k] += y[j] * frame.amplitude;
 }
 
+/** Mixes the frames of a plain stretch (no crossfade) one at a time. */
+template <int channels, int filterMode>
+class PlainMixer
+{
+public:
+    PlainMixer (VoiceFilter<filterMode>& voiceFilter, const RenderContext& context)
+        : filter (voiceFilter), c (context) {}
+
+    forcedinline void mix (int k, int index, float frac, float amplitude)
+    {
+        mixFrame<channels> (c.pointers, k, VoiceFrame { index, frac, amplitude }, filter, c.k);
+    }
+
+    void storeInto (VoiceFilter<filterMode>&) const {}
+
+private:
+    VoiceFilter<filterMode>& filter;
+    const RenderContext& c;
+};
+
+#if JUCE_USE_SSE_INTRINSICS
+/** The stereo form: both channels side by side in the low lanes of one register, with the
+    same arithmetic in the same order as one channel at a time. */
+template <int filterMode>
+class PlainMixer<2, filterMode>
+{
+public:
+    PlainMixer (const VoiceFilter<filterMode>& filter, const RenderContext& c)
+        : left (c.pointers.source[0]), right (c.pointers.source[1]),
+          leftOut (c.pointers.output[0]), rightOut (c.pointers.output[1]),
+          a1 (_mm_set1_ps (filter.tuning.a1)), a2 (_mm_set1_ps (filter.tuning.a2)),
+          a3 (_mm_set1_ps (filter.tuning.a3)), resonance (_mm_set1_ps (c.k)),
+          s1 (_mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f)),
+          s2 (_mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f))
+    {
+    }
+
+    forcedinline void mix (int k, int index, float frac, float amplitude)
+    {
+        // (left[i], right[i], left[i + 1], right[i + 1]), and the second pair moved down.
+        const auto pairs = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (left + index)),
+                                            _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (right + index)));
+        const auto next = _mm_movehl_ps (pairs, pairs);
+        const auto y = _mm_mul_ps (filtered (_mm_add_ps (pairs, _mm_mul_ps (_mm_sub_ps (next, pairs), _mm_set1_ps (frac)))),
+                                   _mm_set1_ps (amplitude));
+        leftOut[k] += _mm_cvtss_f32 (y);
+        rightOut[k] += _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    void storeInto (VoiceFilter<filterMode>& filter) const
+    {
+        float state[2][4];
+        _mm_storeu_ps (state[0], s1);
+        _mm_storeu_ps (state[1], s2);
+
+        for (int j = 0; j < 2; ++j)
+        {
+            filter.s1[j] = state[0][j];
+            filter.s2[j] = state[1][j];
+        }
+    }
+
+private:
+    forcedinline __m128 filtered (__m128 y)
+    {
+        if constexpr (filterMode == filterOff)
+            return y;
+
+        const auto d = _mm_sub_ps (y, s2);
+        const auto bp = _mm_add_ps (_mm_mul_ps (a1, s1), _mm_mul_ps (a2, d));
+        const auto lp = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (a2, s1)), _mm_mul_ps (a3, d));
+        s1 = _mm_sub_ps (_mm_add_ps (bp, bp), s1);
+        s2 = _mm_sub_ps (_mm_add_ps (lp, lp), s2);
+
+        if constexpr (filterMode == lowPass)
+            return lp;
+        else if constexpr (filterMode == highPass)
+            return _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (resonance, bp)), lp);
+        else
+            return bp;
+    }
+
+    const float* left;
+    const float* right;
+    float* leftOut;
+    float* rightOut;
+    const __m128 a1, a2, a3, resonance;
+    __m128 s1, s2;
+};
+#endif
+
 /** A voice while it renders: its position, glide, envelope and filter held in locals, so
     that the output writes cannot keep them from staying in registers. It renders one filter
     update (16 frames) at a time. */
@@ -219,7 +328,7 @@ public:
           velocityGain (voice.velocityGain),
           envelope (voice.envelope),
           filter (voice),
-          speed (c.speedAt (pitch))
+          speed (c.speedOf (voice))
     {
     }
 
@@ -230,6 +339,9 @@ public:
         voice.glideLeft = glideLeft;
         voice.envelope = envelope;
         voice.active = active;
+        voice.speedSemitones = c.semitonesAt (pitch);
+        voice.speedIncrement = c.increment;
+        voice.speed = speed;
         filter.storeInto (voice);
     }
 
@@ -289,13 +401,13 @@ private:
         }
 
         filter.tune (c, env);
+        PlainMixer<channels, filterMode> mixer (filter, c);
 
         for (int n = 0;;)
         {
             // The edge fade is 1 throughout: the level is the product the checked frames make.
             const auto index = (int) position;
-            const VoiceFrame frame { index, (float) (position - index), 1.0f * env * velocityGain * c.gain };
-            mixFrame<channels> (c.pointers, start + n, frame, filter, c.k);
+            mixer.mix (start + n, index, (float) (position - index), 1.0f * env * velocityGain * c.gain);
             position += speed;
 
             if (++n == frames)
@@ -306,11 +418,14 @@ private:
             if (! envelope.isActive())
             {
                 active = false;
-                return;
+                break;
             }
         }
 
-        finishFrame();
+        mixer.storeInto (filter);
+
+        if (active)
+            finishFrame();
     }
 
     /** Any stretch, frame by frame with every check. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,23 @@ struct SamplerVoice
     juce::ADSR envelope;
     float filterState[2][2] {};
     juce::int64 serial = 0;
+
+    /** The filter's coefficients and the inputs they were worked out from, kept from block
+        to block so that the tan and the power are only worked out when an input changes. */
+    struct FilterTuning
+    {
+        float octaves = std::numeric_limits<float>::quiet_NaN();
+        float cutoff = 0.0f, k = 0.0f;
+        double rate = 0.0;
+        float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    };
+
+    FilterTuning tuning;
+
+    /** The playback speed, kept with the pitch (semitones, with the bend) and the step it
+        was worked out from, for the same reason. */
+    double speedSemitones = std::numeric_limits<double>::quiet_NaN();
+    double speedIncrement = 0.0, speed = 0.0;
 };
 
 namespace vd
