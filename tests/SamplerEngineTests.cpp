@@ -608,3 +608,76 @@ TEST (SamplerRender, ChangesBetweenBlocksTakeEffect)
     f.settings.hostBpm = 90.0;
     EXPECT_NEAR (moved ([&] { f.render ({}, 1000); }), 1000.0 * 0.75 * std::pow (2.0, -2.0 / 12.0), 1.0e-6);
 }
+
+TEST (SamplerRender, VoicesTogetherSoundAsEachAlone)
+{
+    struct Note
+    {
+        int key, on, off;
+    };
+
+    // Every event on a filter update, so that each engine updates its filters on the same
+    // frames; the 2.5 ms releases end inside stretches.
+    const Note notes[] = { { 60, 0, 704 }, { 64, 0, 1504 }, { 67, 48, 2304 }, { 71, 128, 2896 },
+                           { 55, 144, 3104 }, { 72, 704, 3328 } };
+    constexpr int frames = 4096, block = 256;
+    const auto wave = [] (int i) { return 0.5f * std::sin ((float) i * 0.031f) + (float) (i % 5) * 0.02f; };
+
+    const auto play = [&] (const SamplerSettings& settings, const Note* first, int count)
+    {
+        Fixture f (makeSound (4000, wave, 2));
+        f.settings = settings;
+        juce::AudioBuffer<float> out (2, frames);
+
+        for (int start = 0; start < frames; start += block)
+        {
+            juce::MidiBuffer midi;
+
+            for (int n = 0; n < count; ++n)
+            {
+                if (first[n].on >= start && first[n].on < start + block)
+                    midi.addEvent (on (first[n].key), first[n].on - start);
+
+                if (first[n].off >= start && first[n].off < start + block)
+                    midi.addEvent (off (first[n].key), first[n].off - start);
+            }
+
+            const auto rendered = f.render (midi, block);
+
+            for (int j = 0; j < 2; ++j)
+                out.copyFrom (j, start, rendered, j, 0, block);
+        }
+
+        return out;
+    };
+
+    for (int filter = 0; filter < 4; ++filter)
+    {
+        auto settings = plainSettings();
+        settings.filter = filter;
+        settings.envAmount = 0.5f;
+        settings.loop = true;
+        settings.loopStart = 0.1f;
+        settings.loopEnd = 0.6f;
+        settings.decay = 30.0f;
+        settings.sustain = 0.7f;
+        settings.release = 2.5f;
+
+        const auto together = play (settings, notes, (int) std::size (notes));
+        juce::AudioBuffer<float> alone (2, frames);
+        alone.clear();
+
+        for (const auto& note : notes)
+        {
+            const auto one = play (settings, &note, 1);
+
+            for (int j = 0; j < 2; ++j)
+                alone.addFrom (j, 0, one, j, 0, frames);
+        }
+
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < frames; ++i)
+                ASSERT_NEAR (together.getSample (j, i), alone.getSample (j, i), 1.0e-5f)
+                    << "filter " << filter << ", frame " << i;
+    }
+}

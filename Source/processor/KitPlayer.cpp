@@ -1,11 +1,8 @@
 #include "processor/KitPlayer.h"
 
 #include "processor/ChannelPointers.h"
+#include "processor/FourLanes.h"
 #include "processor/MidiCarryOver.h"
-
-#if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -25,21 +22,6 @@ int framesSurelyInside (double position, double step, int frames)
     const auto room = ((frames - 1) - position) / step - 1.0;
     return room > 0.0 ? (int) juce::jmin (room, (double) std::numeric_limits<int>::max()) : 0;
 }
-
-#if JUCE_USE_SSE_INTRINSICS
-/** Four consecutive frames of one channel, interpolated linearly: each pair (x[i], x[i + 1])
-    comes in one eight-byte read, and the pairs are sorted into first and second samples. */
-inline __m128 interpolateFour (const float* x, const int (&index)[4], __m128 frac)
-{
-    const auto pairs01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + index[0])),
-                                       (const __m64*) (x + index[1]));
-    const auto pairs23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + index[2])),
-                                       (const __m64*) (x + index[3]));
-    const auto first = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
-    const auto second = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
-    return _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (second, first), frac));
-}
-#endif
 
 /** Adds output frames [from, to) of a pad at a fixed amplitude (linear interpolation);
     returns the position after them. */
@@ -68,7 +50,7 @@ double mixFrames (const vd::ChannelPointers& pointers, int from, int to, double 
         for (int c = 0; c < channels; ++c)
         {
             auto* out = pointers.output[c] + k;
-            const auto y = interpolateFour (pointers.source[c], index, fracs);
+            const auto y = vd::interpolateFour (pointers.source[c], index, fracs);
             _mm_storeu_ps (out, _mm_add_ps (_mm_loadu_ps (out), _mm_mul_ps (y, level)));
         }
     }

@@ -1,10 +1,9 @@
 #include "processor/SamplerEngine.h"
 
 #include "processor/ChannelPointers.h"
+#include "processor/FourLanes.h"
 
-#if JUCE_USE_SSE_INTRINSICS
- #include <xmmintrin.h>
-#endif
+#include <optional>
 
 namespace
 {
@@ -179,6 +178,44 @@ double edgeFade (double position, double regionStart, double regionEnd, const Re
     return a;
 }
 
+/** Takes the envelope's samples for the frames of a stretch into values[0], values[stride],
+    ...; returns how many frames it gave before it became idle (all of them when it plays on).
+    Two sustain levels in a row mean the sustain stage, where a step only sets the level it
+    already has until the next note-on or note-off: the rest of the stretch is filled with
+    it without stepping. */
+int takeEnvelope (juce::ADSR& envelope, float* values, int stride, int frames)
+{
+    // A copy, which the writes of the values cannot keep out of registers.
+    auto stepped = envelope;
+    const auto sustain = stepped.getParameters().sustain;
+    auto previous = std::numeric_limits<float>::quiet_NaN();
+    auto n = 0;
+
+    for (; n < frames; ++n)
+    {
+        const auto value = stepped.getNextSample();
+
+        if (! stepped.isActive())
+            break;
+
+        values[n * stride] = value;
+
+        if (value == sustain && previous == sustain)
+        {
+            for (auto rest = n + 1; rest < frames; ++rest)
+                values[rest * stride] = sustain;
+
+            n = frames;
+            break;
+        }
+
+        previous = value;
+    }
+
+    envelope = stepped;
+    return n;
+}
+
 /** Where one frame of a voice reads its sound, and at what level. */
 struct VoiceFrame
 {
@@ -239,48 +276,11 @@ private:
 };
 
 #if JUCE_USE_SSE_INTRINSICS
-/** The stereo form: both channels side by side in the low lanes of one register, with the
-    same arithmetic in the same order as one channel at a time. */
+/** The state-variable filter on four lanes at once, with the arithmetic of VoiceFilter in
+    each lane: the two channels of one voice, or one channel of four voices. */
 template <int filterMode>
-class PlainMixer<2, filterMode>
+struct LaneFilter
 {
-public:
-    PlainMixer (const VoiceFilter<filterMode>& filter, const RenderContext& c)
-        : left (c.pointers.source[0]), right (c.pointers.source[1]),
-          leftOut (c.pointers.output[0]), rightOut (c.pointers.output[1]),
-          a1 (_mm_set1_ps (filter.tuning.a1)), a2 (_mm_set1_ps (filter.tuning.a2)),
-          a3 (_mm_set1_ps (filter.tuning.a3)), resonance (_mm_set1_ps (c.k)),
-          s1 (_mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f)),
-          s2 (_mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f))
-    {
-    }
-
-    forcedinline void mix (int k, int index, float frac, float amplitude)
-    {
-        // (left[i], right[i], left[i + 1], right[i + 1]), and the second pair moved down.
-        const auto pairs = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (left + index)),
-                                            _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (right + index)));
-        const auto next = _mm_movehl_ps (pairs, pairs);
-        const auto y = _mm_mul_ps (filtered (_mm_add_ps (pairs, _mm_mul_ps (_mm_sub_ps (next, pairs), _mm_set1_ps (frac)))),
-                                   _mm_set1_ps (amplitude));
-        leftOut[k] += _mm_cvtss_f32 (y);
-        rightOut[k] += _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-
-    void storeInto (VoiceFilter<filterMode>& filter) const
-    {
-        float state[2][4];
-        _mm_storeu_ps (state[0], s1);
-        _mm_storeu_ps (state[1], s2);
-
-        for (int j = 0; j < 2; ++j)
-        {
-            filter.s1[j] = state[0][j];
-            filter.s2[j] = state[1][j];
-        }
-    }
-
-private:
     forcedinline __m128 filtered (__m128 y)
     {
         if constexpr (filterMode == filterOff)
@@ -300,14 +300,60 @@ private:
             return bp;
     }
 
+    __m128 a1, a2, a3, resonance, s1, s2;
+};
+
+/** The stereo form: both channels side by side in the low lanes of one register. */
+template <int filterMode>
+class PlainMixer<2, filterMode>
+{
+public:
+    PlainMixer (const VoiceFilter<filterMode>& filter, const RenderContext& c)
+        : left (c.pointers.source[0]), right (c.pointers.source[1]),
+          leftOut (c.pointers.output[0]), rightOut (c.pointers.output[1]),
+          lane { _mm_set1_ps (filter.tuning.a1), _mm_set1_ps (filter.tuning.a2), _mm_set1_ps (filter.tuning.a3),
+                 _mm_set1_ps (c.k),
+                 _mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f),
+                 _mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f) }
+    {
+    }
+
+    forcedinline void mix (int k, int index, float frac, float amplitude)
+    {
+        // (left[i], right[i], left[i + 1], right[i + 1]), and the second pair moved down.
+        const auto pairs = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (left + index)),
+                                            _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (right + index)));
+        const auto next = _mm_movehl_ps (pairs, pairs);
+        const auto y = _mm_mul_ps (lane.filtered (_mm_add_ps (pairs, _mm_mul_ps (_mm_sub_ps (next, pairs), _mm_set1_ps (frac)))),
+                                   _mm_set1_ps (amplitude));
+        leftOut[k] += _mm_cvtss_f32 (y);
+        rightOut[k] += _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    void storeInto (VoiceFilter<filterMode>& filter) const
+    {
+        float state[2][4];
+        _mm_storeu_ps (state[0], lane.s1);
+        _mm_storeu_ps (state[1], lane.s2);
+
+        for (int j = 0; j < 2; ++j)
+        {
+            filter.s1[j] = state[0][j];
+            filter.s2[j] = state[1][j];
+        }
+    }
+
+private:
     const float* left;
     const float* right;
     float* leftOut;
     float* rightOut;
-    const __m128 a1, a2, a3, resonance;
-    __m128 s1, s2;
+    LaneFilter<filterMode> lane;
 };
 #endif
+
+template <int filterMode>
+class VoiceLanes;
 
 /** A voice while it renders: its position, glide, envelope and filter held in locals, so
     that the output writes cannot keep them from staying in registers. It renders one filter
@@ -345,22 +391,8 @@ public:
         filter.storeInto (voice);
     }
 
-    /** Renders output frames [start, start + count); the voice becomes inactive where its
-        envelope ends, where it reaches the end of the sound or, unlooped, the end of its region. */
-    void render (int start, int count)
-    {
-        for (int done = 0; done < count && active; done += filterUpdateFrames)
-        {
-            const auto frames = juce::jmin (filterUpdateFrames, count - done);
+    bool isActive() const { return active; }
 
-            if (isPlainStretch (frames))
-                renderPlainStretch (start + done, frames);
-            else
-                renderStretch (start + done, frames);
-        }
-    }
-
-private:
     /** True when the next frames need no glide, wrap, crossfade, edge fade or end check: the
         position then only moves on by the same speed, and its last value decides. */
     bool isPlainStretch (int frames) const
@@ -368,10 +400,11 @@ private:
         if (glideLeft > 0)
             return false;
 
-        auto last = position;
-
-        for (int n = 1; n < frames; ++n)
-            last += speed;
+        // An upper bound of where the frames' repeated steps end: the rounding of the steps
+        // stays far inside the margin, and a bound too high only sends the stretch to the
+        // checked loop, which renders the same.
+        auto last = position + speed * (frames - 1);
+        last += std::abs (last) * 1.0e-14;
 
         if ((int) last + 1 >= c.frames)
             return false;
@@ -383,52 +416,44 @@ private:
             && edgeFade (last, regionStart, regionEnd, c) >= 1.0;
     }
 
-    bool isCrossfading (double at) const
-    {
-        return c.looping && at > c.loopEnd - c.crossfade && c.loopStart >= c.crossfade;
-    }
-
     /** The frames of a plain stretch, with nothing in the loop but the envelope, the
-        interpolation and the filter. */
+        interpolation and the filter. The voice becomes inactive where its envelope ends. */
     void renderPlainStretch (int start, int frames)
     {
-        auto env = envelope.getNextSample();
+        float env[filterUpdateFrames];
+        const auto playing = takeEnvelope (envelope, env, 1, frames);
 
-        if (! envelope.isActive())
-        {
+        if (playing < frames)
             active = false;
-            return;
-        }
 
-        filter.tune (c, env);
+        if (playing == 0)
+            return;
+
+        filter.tune (c, env[0]);
         PlainMixer<channels, filterMode> mixer (filter, c);
 
-        for (int n = 0;;)
+        // Copies, which the output writes cannot keep out of registers.
+        auto at = position;
+        const auto step = speed;
+        const auto velocity = velocityGain, gain = c.gain;
+
+        for (int n = 0; n < playing; ++n)
         {
             // The edge fade is 1 throughout: the level is the product the checked frames make.
-            const auto index = (int) position;
-            mixer.mix (start + n, index, (float) (position - index), 1.0f * env * velocityGain * c.gain);
-            position += speed;
-
-            if (++n == frames)
-                break;
-
-            env = envelope.getNextSample();
-
-            if (! envelope.isActive())
-            {
-                active = false;
-                break;
-            }
+            const auto index = (int) at;
+            mixer.mix (start + n, index, (float) (at - index), 1.0f * env[n] * velocity * gain);
+            at += step;
         }
 
+        position = at;
         mixer.storeInto (filter);
 
         if (active)
             finishFrame();
     }
 
-    /** Any stretch, frame by frame with every check. */
+    /** Any stretch, frame by frame with every check. The voice also becomes inactive where it
+        reaches the end of the sound or, unlooped, the end of its region. */
     void renderStretch (int start, int frames)
     {
         for (int n = 0; n < frames && active; ++n)
@@ -471,6 +496,14 @@ private:
         }
     }
 
+private:
+    friend class VoiceLanes<filterMode>;
+
+    bool isCrossfading (double at) const
+    {
+        return c.looping && at > c.loopEnd - c.crossfade && c.loopStart >= c.crossfade;
+    }
+
     /** After a frame's move: the loop wraps, and an unlooped voice ends with its region. */
     void finishFrame()
     {
@@ -505,23 +538,266 @@ private:
     bool active = true;
 };
 
-template <int channels, int filterMode>
-void renderVoiceFrames (SamplerVoice& voice, const RenderContext& context, int start, int count)
+#if JUCE_USE_SSE_INTRINSICS
+/** The plain stretches of two to four stereo voices rendered side by side, one voice per
+    lane, each lane doing the arithmetic of VoiceRenderer::renderPlainStretch. Only the sum
+    of the voices comes out in another order. */
+template <int filterMode>
+class VoiceLanes
 {
-    VoiceRenderer<channels, filterMode> renderer (voice, context);
-    renderer.render (start, count);
-    renderer.storeInto (voice);
+public:
+    using Renderer = VoiceRenderer<2, filterMode>;
+
+    VoiceLanes (Renderer* const* laneVoices, int laneCount, const RenderContext& context)
+        : c (context), count (laneCount)
+    {
+        for (int l = 0; l < count; ++l)
+            voices[l] = laneVoices[l];
+    }
+
+    void render (int start, int frames)
+    {
+        takeEnvelopes (frames);
+
+        if (! tuneFilters())
+            return;
+
+        auto positions01 = _mm_loadu_pd (position), positions23 = _mm_loadu_pd (position + 2);
+        auto speeds01 = _mm_loadu_pd (speed), speeds23 = _mm_loadu_pd (speed + 2);
+        const auto velocities = _mm_loadu_ps (velocity);
+        const auto gain = _mm_set1_ps (c.gain);
+        auto nextEnd = firstEndAfter (-1);
+
+        for (int n = 0; n < frames; ++n)
+        {
+            // A voice whose envelope has ended stays where it stopped, at level 0.
+            if (n == nextEnd)
+            {
+                for (int l = 0; l < 4; ++l)
+                    if (ends[l] == n)
+                        speed[l] = 0.0;
+
+                speeds01 = _mm_loadu_pd (speed);
+                speeds23 = _mm_loadu_pd (speed + 2);
+                nextEnd = firstEndAfter (n);
+            }
+
+            const auto index01 = _mm_cvttpd_epi32 (positions01), index23 = _mm_cvttpd_epi32 (positions23);
+            const int index[4] { _mm_cvtsi128_si32 (index01), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index01, 1)),
+                                 _mm_cvtsi128_si32 (index23), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index23, 1)) };
+            const auto fracs = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positions01, _mm_cvtepi32_pd (index01))),
+                                              _mm_cvtpd_ps (_mm_sub_pd (positions23, _mm_cvtepi32_pd (index23))));
+            positions01 = _mm_add_pd (positions01, speeds01);
+            positions23 = _mm_add_pd (positions23, speeds23);
+
+            const auto amplitude = _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (env[n]), velocities), gain);
+
+            for (int j = 0; j < 2; ++j)
+            {
+                const auto y = filters[j].filtered (vd::interpolateFour (c.pointers.source[j], index, fracs));
+                c.pointers.output[j][start + n] += vd::sumOfLanes (_mm_mul_ps (y, amplitude));
+            }
+        }
+
+        _mm_storeu_pd (position, positions01);
+        _mm_storeu_pd (position + 2, positions23);
+        finish (frames);
+    }
+
+private:
+    /** Each voice's envelope over the stretch, taken as the one-voice loop takes it; a voice
+        stops at the frame where its envelope ends, and its later frames are at level 0. */
+    void takeEnvelopes (int frames)
+    {
+        for (int l = 0; l < 4; ++l)
+        {
+            int n = 0;
+
+            if (l < count)
+            {
+                n = takeEnvelope (voices[l]->envelope, &env[0][l], 4, frames);
+
+                if (n < frames)
+                    voices[l]->active = false;
+            }
+
+            ends[l] = n;
+
+            for (; n < frames; ++n)
+                env[n][l] = 0.0f;
+        }
+    }
+
+    /** Tunes each playing voice's filter from its first envelope value and takes its state;
+        false when no voice plays. A lane without a playing voice reads frame 0 and does not move. */
+    bool tuneFilters()
+    {
+        float a1[4] {}, a2[4] {}, a3[4] {}, s1[2][4] {}, s2[2][4] {};
+        bool any = false;
+
+        for (int l = 0; l < count; ++l)
+        {
+            if (ends[l] == 0)
+                continue;
+
+            auto& voice = *voices[l];
+            any = true;
+            voice.filter.tune (c, env[0][l]);
+            a1[l] = voice.filter.tuning.a1;
+            a2[l] = voice.filter.tuning.a2;
+            a3[l] = voice.filter.tuning.a3;
+
+            for (int j = 0; j < 2; ++j)
+            {
+                s1[j][l] = voice.filter.s1[j];
+                s2[j][l] = voice.filter.s2[j];
+            }
+
+            position[l] = voice.position;
+            speed[l] = voice.speed;
+            velocity[l] = voice.velocityGain;
+        }
+
+        for (int j = 0; j < 2; ++j)
+            filters[j] = { _mm_loadu_ps (a1), _mm_loadu_ps (a2), _mm_loadu_ps (a3), _mm_set1_ps (c.k),
+                           _mm_loadu_ps (s1[j]), _mm_loadu_ps (s2[j]) };
+
+        return any;
+    }
+
+    /** The first frame after n where a playing voice's envelope ends; past the stretch when
+        none does. */
+    int firstEndAfter (int n) const
+    {
+        auto first = filterUpdateFrames;
+
+        for (int l = 0; l < count; ++l)
+            if (ends[l] > n && ends[l] > 0)
+                first = juce::jmin (first, ends[l]);
+
+        return first;
+    }
+
+    void finish (int frames)
+    {
+        float s1[2][4], s2[2][4];
+
+        for (int j = 0; j < 2; ++j)
+        {
+            _mm_storeu_ps (s1[j], filters[j].s1);
+            _mm_storeu_ps (s2[j], filters[j].s2);
+        }
+
+        for (int l = 0; l < count; ++l)
+        {
+            if (ends[l] == 0)
+                continue;
+
+            auto& voice = *voices[l];
+            voice.position = position[l];
+
+            for (int j = 0; j < 2; ++j)
+            {
+                voice.filter.s1[j] = s1[j][l];
+                voice.filter.s2[j] = s2[j][l];
+            }
+
+            if (ends[l] == frames)
+                voice.finishFrame();
+        }
+    }
+
+    const RenderContext& c;
+    Renderer* voices[4] {};
+    const int count;
+    int ends[4] {};
+    float env[filterUpdateFrames][4];
+    LaneFilter<filterMode> filters[2];
+    double position[4] {}, speed[4] {};
+    float velocity[4] {};
+};
+#endif
+
+/** Renders the plain stretches of the voices listed: four at a time side by side where the
+    voices are stereo, one at a time otherwise. */
+template <int channels, int filterMode>
+void renderPlainStretches (VoiceRenderer<channels, filterMode>* const* voices, int count,
+                           const RenderContext& c, int start, int frames)
+{
+   #if JUCE_USE_SSE_INTRINSICS
+    if constexpr (channels == 2)
+    {
+        for (int first = 0; first < count; first += 4)
+        {
+            const auto group = juce::jmin (4, count - first);
+
+            if (group == 1)
+                voices[first]->renderPlainStretch (start, frames);
+            else
+                VoiceLanes<filterMode> (voices + first, group, c).render (start, frames);
+        }
+
+        return;
+    }
+   #endif
+
+    for (int v = 0; v < count; ++v)
+        voices[v]->renderPlainStretch (start, frames);
+}
+
+/** Renders output frames [start, start + count) of every active voice, one filter update
+    (16 frames) at a time. */
+template <int channels, int filterMode>
+void renderVoiceFrames (std::array<SamplerVoice, SamplerEngine::numVoices>& voices, const RenderContext& c,
+                        int start, int count)
+{
+    using Renderer = VoiceRenderer<channels, filterMode>;
+    std::array<std::optional<Renderer>, SamplerEngine::numVoices> renderers;
+
+    for (size_t v = 0; v < voices.size(); ++v)
+        if (voices[v].active)
+            renderers[v].emplace (voices[v], c);
+
+    for (int done = 0; done < count; done += filterUpdateFrames)
+    {
+        const auto frames = juce::jmin (filterUpdateFrames, count - done);
+        Renderer* plain[SamplerEngine::numVoices];
+        int plainCount = 0, playing = 0;
+
+        for (auto& renderer : renderers)
+        {
+            if (! renderer.has_value() || ! renderer->isActive())
+                continue;
+
+            ++playing;
+
+            if (renderer->isPlainStretch (frames))
+                plain[plainCount++] = &*renderer;
+            else
+                renderer->renderStretch (start + done, frames);
+        }
+
+        if (playing == 0)
+            break;
+
+        renderPlainStretches (plain, plainCount, c, start + done, frames);
+    }
+
+    for (size_t v = 0; v < voices.size(); ++v)
+        if (renderers[v].has_value())
+            renderers[v]->storeInto (voices[v]);
 }
 
 template <int channels>
-void renderVoiceWithFilter (int filter, SamplerVoice& voice, const RenderContext& c, int start, int count)
+void renderVoicesWithFilter (int filter, std::array<SamplerVoice, SamplerEngine::numVoices>& voices,
+                             const RenderContext& c, int start, int count)
 {
     switch (filter)
     {
-        case filterOff: renderVoiceFrames<channels, filterOff> (voice, c, start, count); break;
-        case lowPass:   renderVoiceFrames<channels, lowPass> (voice, c, start, count); break;
-        case highPass:  renderVoiceFrames<channels, highPass> (voice, c, start, count); break;
-        default:        renderVoiceFrames<channels, bandPass> (voice, c, start, count); break;
+        case filterOff: renderVoiceFrames<channels, filterOff> (voices, c, start, count); break;
+        case lowPass:   renderVoiceFrames<channels, lowPass> (voices, c, start, count); break;
+        case highPass:  renderVoiceFrames<channels, highPass> (voices, c, start, count); break;
+        default:        renderVoiceFrames<channels, bandPass> (voices, c, start, count); break;
     }
 }
 }
@@ -888,16 +1164,10 @@ void SamplerEngine::renderVoices (juce::AudioBuffer<float>& buffer, int start, i
         hostRate,
     };
 
-    for (auto& voice : voices)
+    vd::forChannelCount (context.pointers, [&] (auto channels)
     {
-        if (! voice.active)
-            continue;
-
-        vd::forChannelCount (context.pointers, [&] (auto channels)
-        {
-            renderVoiceWithFilter<decltype (channels)::value> (settings.filter, voice, context, start, count);
-        });
-    }
+        renderVoicesWithFilter<decltype (channels)::value> (settings.filter, voices, context, start, count);
+    });
 }
 
 void SamplerEngine::publishPositions()
