@@ -276,31 +276,37 @@ private:
 };
 
 #if JUCE_USE_SSE_INTRINSICS
+/** The coefficients of four lanes of the state-variable filter. */
+struct LaneTuning
+{
+    __m128 a1, a2, a3, resonance;
+};
+
 /** The state-variable filter on four lanes at once, with the arithmetic of VoiceFilter in
     each lane: the two channels of one voice, or one channel of four voices. */
 template <int filterMode>
 struct LaneFilter
 {
-    forcedinline __m128 filtered (__m128 y)
+    forcedinline __m128 filtered (__m128 y, const LaneTuning& t)
     {
         if constexpr (filterMode == filterOff)
             return y;
 
         const auto d = _mm_sub_ps (y, s2);
-        const auto bp = _mm_add_ps (_mm_mul_ps (a1, s1), _mm_mul_ps (a2, d));
-        const auto lp = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (a2, s1)), _mm_mul_ps (a3, d));
+        const auto bp = _mm_add_ps (_mm_mul_ps (t.a1, s1), _mm_mul_ps (t.a2, d));
+        const auto lp = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (t.a2, s1)), _mm_mul_ps (t.a3, d));
         s1 = _mm_sub_ps (_mm_add_ps (bp, bp), s1);
         s2 = _mm_sub_ps (_mm_add_ps (lp, lp), s2);
 
         if constexpr (filterMode == lowPass)
             return lp;
         else if constexpr (filterMode == highPass)
-            return _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (resonance, bp)), lp);
+            return _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (t.resonance, bp)), lp);
         else
             return bp;
     }
 
-    __m128 a1, a2, a3, resonance, s1, s2;
+    __m128 s1, s2;
 };
 
 /** The stereo form: both channels side by side in the low lanes of one register. */
@@ -311,10 +317,9 @@ public:
     PlainMixer (const VoiceFilter<filterMode>& filter, const RenderContext& c)
         : left (c.pointers.source[0]), right (c.pointers.source[1]),
           leftOut (c.pointers.output[0]), rightOut (c.pointers.output[1]),
-          lane { _mm_set1_ps (filter.tuning.a1), _mm_set1_ps (filter.tuning.a2), _mm_set1_ps (filter.tuning.a3),
-                 _mm_set1_ps (c.k),
-                 _mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f),
-                 _mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f) }
+          tuning { _mm_set1_ps (filter.tuning.a1), _mm_set1_ps (filter.tuning.a2), _mm_set1_ps (filter.tuning.a3),
+                   _mm_set1_ps (c.k) },
+          lane { _mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f), _mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f) }
     {
     }
 
@@ -324,7 +329,7 @@ public:
         const auto pairs = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (left + index)),
                                             _mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (right + index)));
         const auto next = _mm_movehl_ps (pairs, pairs);
-        const auto y = _mm_mul_ps (lane.filtered (_mm_add_ps (pairs, _mm_mul_ps (_mm_sub_ps (next, pairs), _mm_set1_ps (frac)))),
+        const auto y = _mm_mul_ps (lane.filtered (_mm_add_ps (pairs, _mm_mul_ps (_mm_sub_ps (next, pairs), _mm_set1_ps (frac))), tuning),
                                    _mm_set1_ps (amplitude));
         leftOut[k] += _mm_cvtss_f32 (y);
         rightOut[k] += _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
@@ -348,6 +353,7 @@ private:
     const float* right;
     float* leftOut;
     float* rightOut;
+    const LaneTuning tuning;
     LaneFilter<filterMode> lane;
 };
 #endif
@@ -568,6 +574,10 @@ public:
         const auto gain = _mm_set1_ps (c.gain);
         auto nextEnd = firstEndAfter (-1);
 
+        // Copies, which the output writes cannot keep out of registers.
+        const auto t = tuning;
+        LaneFilter<filterMode> left = filters[0], right = filters[1];
+
         for (int n = 0; n < frames; ++n)
         {
             // A voice whose envelope has ended stays where it stopped, at level 0.
@@ -592,12 +602,14 @@ public:
 
             const auto amplitude = _mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (env[n]), velocities), gain);
 
-            for (int j = 0; j < 2; ++j)
-            {
-                const auto y = filters[j].filtered (vd::interpolateFour (c.pointers.source[j], index, fracs));
-                c.pointers.output[j][start + n] += vd::sumOfLanes (_mm_mul_ps (y, amplitude));
-            }
+            const auto leftOut = left.filtered (vd::interpolateFour (c.pointers.source[0], index, fracs), t);
+            const auto rightOut = right.filtered (vd::interpolateFour (c.pointers.source[1], index, fracs), t);
+            c.pointers.output[0][start + n] += vd::sumOfLanes (_mm_mul_ps (leftOut, amplitude));
+            c.pointers.output[1][start + n] += vd::sumOfLanes (_mm_mul_ps (rightOut, amplitude));
         }
+
+        filters[0] = left;
+        filters[1] = right;
 
         _mm_storeu_pd (position, positions01);
         _mm_storeu_pd (position + 2, positions23);
@@ -658,9 +670,10 @@ private:
             velocity[l] = voice.velocityGain;
         }
 
+        tuning = { _mm_loadu_ps (a1), _mm_loadu_ps (a2), _mm_loadu_ps (a3), _mm_set1_ps (c.k) };
+
         for (int j = 0; j < 2; ++j)
-            filters[j] = { _mm_loadu_ps (a1), _mm_loadu_ps (a2), _mm_loadu_ps (a3), _mm_set1_ps (c.k),
-                           _mm_loadu_ps (s1[j]), _mm_loadu_ps (s2[j]) };
+            filters[j] = { _mm_loadu_ps (s1[j]), _mm_loadu_ps (s2[j]) };
 
         return any;
     }
@@ -712,6 +725,7 @@ private:
     const int count;
     int ends[4] {};
     float env[filterUpdateFrames][4];
+    LaneTuning tuning;
     LaneFilter<filterMode> filters[2];
     double position[4] {}, speed[4] {};
     float velocity[4] {};
