@@ -31,7 +31,11 @@ double mixFrames (const vd::ChannelPointers& pointers, int from, int to, double 
     auto k = from;
 
    #if JUCE_USE_SSE_INTRINSICS
-    // Four frames at a time, with the same arithmetic in the same order as one at a time.
+    // Four frames at a time, with the same arithmetic in the same order as one at a time. The
+    // pointers are copied: a vector store may alias anything in memory, so the ones in
+    // memory would be read again after every store.
+    const auto p = pointers;
+
     for (; k + 4 <= to; k += 4)
     {
         int index[4];
@@ -49,8 +53,8 @@ double mixFrames (const vd::ChannelPointers& pointers, int from, int to, double 
 
         for (int c = 0; c < channels; ++c)
         {
-            auto* out = pointers.output[c] + k;
-            const auto y = vd::interpolateFour (pointers.source[c], index, fracs);
+            auto* out = p.output[c] + k;
+            const auto y = vd::interpolateFour (p.source[c], index, fracs);
             _mm_storeu_ps (out, _mm_add_ps (_mm_loadu_ps (out), _mm_mul_ps (y, level)));
         }
     }
