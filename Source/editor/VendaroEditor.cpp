@@ -32,13 +32,6 @@ const juce::Colour creamText { 0xfff2ede6 };
 const juce::Colour dimCreamText { 0x8cf2ede6 };
 const juce::Colour midiLightColour { 0xff8ce673 };
 
-/** An area grown by d on every side, never with a negative size. */
-juce::Rectangle<int> grown (juce::Rectangle<int> area, int d)
-{
-    return { area.getX() - d, area.getY() - d, juce::jmax (0, area.getWidth() + 2 * d),
-             juce::jmax (0, area.getHeight() + 2 * d) };
-}
-
 /** The file name of a stored track path, whichever separator it was written with. */
 juce::String trackFileName (const juce::String& path)
 {
@@ -150,7 +143,7 @@ void VendaroEditor::setPage (int page)
     if (page == 2 || page == 3)
         processor.setMidiTarget (page == 3 ? 1 : 0);
 
-    repaint (grown (stripArea, 8));
+    repaint (stripArea.expanded (8));
 
     if (page == 1 && browserPanel.isShowing())
         browserPanel.grabKeyboardFocus();
@@ -286,12 +279,12 @@ void VendaroEditor::timerCallback()
     {
         lastNoteOnCount = noteOns;
         midiLevel = 1.0f;
-        repaint (grown (stripArea, 8));
+        repaint (stripArea.expanded (8));
     }
     else if (midiLevel > 0.0f)
     {
         midiLevel = juce::jmax (0.0f, midiLevel - 0.12f);
-        repaint (grown (stripArea, 8));
+        repaint (stripArea.expanded (8));
     }
 
     if (++tickCount % 30 == 0)
@@ -306,13 +299,13 @@ void VendaroEditor::timerCallback()
     if (processor.engineClient.status() == EngineClient::starting || vd::isJobActive (processor.engineClient.jobStatus()))
     {
         bannerPhase += 1.0f / 30.0f;
-        repaint (grown (bannerArea, 20));
+        repaint (bannerArea.expanded (20));
     }
 }
 
 void VendaroEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    repaint (grown (bannerArea, 20));
+    repaint (bannerArea.expanded (20));
 }
 
 //==============================================================================
