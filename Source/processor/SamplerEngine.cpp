@@ -572,7 +572,8 @@ public:
         auto speeds01 = _mm_loadu_pd (speed), speeds23 = _mm_loadu_pd (speed + 2);
         const auto velocities = _mm_loadu_ps (velocity);
         const auto gain = _mm_set1_ps (c.gain);
-        auto nextEnd = firstEndAfter (-1);
+        // A voice that ends at frame 0 never moves (its speed is 0), so only later ends count.
+        auto nextEnd = firstEndAfter (0);
 
         // Copies, which the output writes cannot keep out of registers.
         const auto t = tuning;
@@ -678,14 +679,13 @@ private:
         return any;
     }
 
-    /** The first frame after n where a playing voice's envelope ends; past the stretch when
-        none does. */
+    /** The first frame after n where a voice's envelope ends; past the stretch when none does. */
     int firstEndAfter (int n) const
     {
         auto first = filterUpdateFrames;
 
         for (int l = 0; l < count; ++l)
-            if (ends[l] > n && ends[l] > 0)
+            if (ends[l] > n)
                 first = juce::jmin (first, ends[l]);
 
         return first;
