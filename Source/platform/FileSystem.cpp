@@ -184,4 +184,20 @@ bool renameReplacing (const juce::File& source, const juce::File& destination)
     return std::rename (source.getFullPathName().toRawUTF8(),
                         destination.getFullPathName().toRawUTF8()) == 0;
 }
+
+juce::String percentEncodedPath (const juce::String& path)
+{
+    static const juce::String unreserved ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~/");
+    juce::String result;
+
+    for (auto* byte = path.toRawUTF8(); *byte != 0; ++byte)
+    {
+        if (unreserved.containsChar ((juce::juce_wchar) (unsigned char) *byte))
+            result << *byte;
+        else
+            result << '%' << juce::String::toHexString ((int) (unsigned char) *byte).paddedLeft ('0', 2).toUpperCase();
+    }
+
+    return result;
+}
 }

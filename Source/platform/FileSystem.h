@@ -51,4 +51,8 @@ bool renameNoReplace (const juce::File& source, const juce::File& destination);
 /** Renames in one step, atomically replacing an existing file at the destination, so
     that a failure leaves that file as it was. */
 bool renameReplacing (const juce::File& source, const juce::File& destination);
+
+/** The path's UTF-8 bytes with every byte but letters, digits, "-_.~" and "/" written as
+    %XX, as a file URI and a Trash info file write it. */
+juce::String percentEncodedPath (const juce::String& path);
 }

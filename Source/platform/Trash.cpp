@@ -73,25 +73,9 @@ bool makeOwnTrashFolder (const juce::File& folder)
     return ::lstat (path (folder), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid();
 }
 
-juce::String percentEncoded (const juce::String& text)
-{
-    static const juce::String unreserved ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~/");
-    juce::String result;
-
-    for (auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
-    {
-        if (unreserved.containsChar ((juce::juce_wchar) (unsigned char) *byte))
-            result << *byte;
-        else
-            result << '%' << juce::String::toHexString ((int) (unsigned char) *byte).paddedLeft ('0', 2).toUpperCase();
-    }
-
-    return result;
-}
-
 juce::String trashInfo (const juce::String& originalPath)
 {
-    return "[Trash Info]\nPath=" + percentEncoded (originalPath)
+    return "[Trash Info]\nPath=" + percentEncodedPath (originalPath)
          + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
 }
 
