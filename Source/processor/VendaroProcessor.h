@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/EngineClient.h"
+#include "packs/ExportJobs.h"
 #include "processor/KitPlayer.h"
 #include "processor/PreviewSound.h"
 #include "processor/SamplerEngine.h"
@@ -125,6 +126,9 @@ public:
     std::unique_ptr<PreviewSound> previewSound;
     std::atomic<bool> previewPlaying { false }, previewRestart { false }, previewStopping { false };
     std::atomic<float> previewPosition { 0.0f };
+    /** The pages' exports, which go on after the editor closes; declared last, so that the
+        processor waits for them before any other member goes. */
+    vd::ExportJobs exports;
 
 private:
     void reloadKitPads();
