@@ -4,6 +4,7 @@
 #include "packs/PackPaths.h"
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
 
 #include <map>
 #include <unordered_set>
@@ -56,12 +57,14 @@ namespace
         const auto filePath = element["file"].toString();
         const auto packPath = element["pack"].toString();
 
-        if (! juce::File::isAbsolutePath (filePath) || ! juce::File::isAbsolutePath (packPath))
+        if (! nameBelowPack (filePath, packPath))
             return {};
 
         const juce::File file (filePath), pack (packPath);
 
-        if (! isInsidePack (file, pack))
+        // A pack folder that is not there (in the Trash, on a drive not mounted) keeps its
+        // favourites by the text rules alone; its links are checked while it is there.
+        if (pack.isDirectory() && ! isInsidePack (file, pack))
             return {};
 
         return FavouriteEntry { file.getFullPathName(), pack.getFullPathName() };
@@ -140,17 +143,17 @@ namespace
 
 juce::File favouritesFile()
 {
-    return dataFolder().getChildFile ("Favourites.json");
+    return childOf (dataFolder(), "Favourites.json");
 }
 
 juce::File favouritesFolder()
 {
-    return dataFolder().getChildFile ("Favourites");
+    return childOf (dataFolder(), "Favourites");
 }
 
 bool isFavouritesFolder (const juce::File& folder)
 {
-    return folder == favouritesFolder();
+    return folder != juce::File() && folder == favouritesFolder();
 }
 
 const juce::Array<FavouriteEntry>& favourites()
@@ -174,7 +177,7 @@ void saveFavourites()
     auto& current = cache();
     const auto file = favouritesFile();
 
-    if (! file.getParentDirectory().createDirectory() || ! keepBrokenFileAside (current, file))
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! keepBrokenFileAside (current, file))
         return;
 
     juce::TemporaryFile temporary (file);
