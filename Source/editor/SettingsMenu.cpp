@@ -36,6 +36,9 @@ juce::String homeShortened (const juce::File& file)
     if (home.isEmpty() || home == juce::File::getSeparatorString())
         return path;
 
+    if (path == home)
+        return "~";
+
     if (path.startsWith (home + juce::File::getSeparatorString()))
         return "~" + path.substring (home.length());
 
