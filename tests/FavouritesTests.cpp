@@ -148,9 +148,10 @@ TEST_F (Favourites, ThoseOfAPackThatIsGoneAreKeptByTheTextRulesAndShowAgainWhenI
     EXPECT_EQ (savedSounds().size(), 3);
 
     ASSERT_TRUE (trashed.moveFileTo (kickPack));
+    const auto pack = vd::readPack (vd::favouritesFolder());
     juce::StringArray files;
 
-    for (const auto& sound : vd::readPack (vd::favouritesFolder())->sounds)
+    for (const auto& sound : pack->sounds)
         files.add (sound.packName + "/" + sound.file.getFileName());
 
     EXPECT_EQ (files, juce::StringArray ({ "Kicks/k1.wav", "Kicks/k2.wav", "Loops/l1.wav" }));
@@ -202,6 +203,7 @@ TEST_F (Favourites, FollowAPackGivenANewName)
     vd::setFavourite (kickPack.getChildFile ("k1.wav"), kickPack, true);
     vd::setFavourite (sub, kickPack, true);
     vd::setFavourite (loopPack.getChildFile ("l1.wav"), loopPack, true);
+    vd::setFavourite (juce::File (kickPack.getFullPathName() + "/~sub/k4.wav"), kickPack, true);
 
     const auto renamed = packs.getChildFile ("Kicks Renamed");
     ASSERT_TRUE (kickPack.moveFileTo (renamed));
@@ -209,10 +211,11 @@ TEST_F (Favourites, FollowAPackGivenANewName)
 
     EXPECT_TRUE (vd::isFavourite (renamed.getChildFile ("k1.wav")));
     EXPECT_TRUE (vd::isFavourite (renamed.getChildFile ("sub/k3.wav")));
+    EXPECT_TRUE (vd::isFavourite (juce::File (renamed.getFullPathName() + "/~sub/k4.wav")));
     EXPECT_FALSE (vd::isFavourite (kickPack.getChildFile ("k1.wav")));
 
     const auto saved = savedSounds();
-    ASSERT_EQ (saved.size(), 3);
+    ASSERT_EQ (saved.size(), 4);
     EXPECT_EQ (saved[1]["file"].toString(), renamed.getChildFile ("sub/k3.wav").getFullPathName());
     EXPECT_EQ (saved[1]["pack"].toString(), renamed.getFullPathName());
     EXPECT_EQ (saved[2]["pack"].toString(), loopPack.getFullPathName());

@@ -233,10 +233,13 @@ void moveFavourites (const juce::File& oldFolder, const juce::File& newFolder)
 
     for (auto& [filePath, packPath] : current.entries)
     {
-        if (juce::File (packPath) != oldFolder)
+        const auto name = nameBelowPack (filePath, packPath);
+
+        if (juce::File (packPath) != oldFolder || ! name)
             continue;
 
-        filePath = newFolder.getChildFile (juce::File (filePath).getRelativePathFrom (oldFolder)).getFullPathName();
+        // Joined by hand: getChildFile would read a leading "~" as a home folder.
+        filePath = newFolder.getFullPathName() + "/" + *name;
         packPath = newFolder.getFullPathName();
         changed = true;
     }
