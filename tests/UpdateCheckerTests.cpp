@@ -221,7 +221,9 @@ std::string httpAnswer (const juce::String& statusLine, const juce::String& head
 }
 
 /** A server whose /hop/n redirects to /hop/n-1 (every other hop by a full URL, the others by
-    a path) and /hop/0 to /answer; /answer is the release, /big an answer past the limit. */
+    a path) and /hop/0 to /answer; /to/<target> redirects to the target, PORT standing for the
+    server's port; /answer is the release, /big an answer past the limit. Each answer carries
+    a header before Location, as servers do. */
 class Redirects : public ::testing::Test
 {
 protected:

@@ -197,7 +197,8 @@ ExportList exportList (const Pack& pack)
 
     for (const auto& sound : pack.sounds)
     {
-        const auto folder = isPathBelow (sound.file.getFullPathName(), pack.folder.getFullPathName()) ? pack.folder : sound.packFolder;
+        const auto inPack = isPathBelow (sound.file.getFullPathName(), pack.folder.getFullPathName());
+        const auto folder = inPack ? pack.folder : sound.packFolder;
         list.push_back ({ sound.file.getFullPathName(),
                           sound.file.getRelativePathFrom (folder).replaceCharacter ('\\', '/'),
                           folder });
