@@ -4,6 +4,7 @@
 #include "editor/UpdateRelease.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
 namespace vd
@@ -39,10 +40,7 @@ juce::String homeShortened (const juce::File& file)
     if (path == home)
         return "~";
 
-    if (path.startsWith (home + juce::File::getSeparatorString()))
-        return "~" + path.substring (home.length());
-
-    return path;
+    return isPathBelow (path, home) ? "~" + path.substring (home.length()) : path;
 }
 
 juce::PopupMenu buildSettingsMenu()

@@ -57,14 +57,16 @@ namespace
         const auto filePath = element["file"].toString();
         const auto packPath = element["pack"].toString();
 
-        if (! nameBelowPack (filePath, packPath))
+        const auto name = nameBelowPack (filePath, packPath);
+
+        if (! name)
             return {};
 
         const juce::File file (filePath), pack (packPath);
 
         // A pack folder that is not there (in the Trash, on a drive not mounted) keeps its
         // favourites by the text rules alone; its links are checked while it is there.
-        if (pack.isDirectory() && ! isInsidePack (file, pack))
+        if (pack.isDirectory() && ! fileInsidePack (pack, *name))
             return {};
 
         return FavouriteEntry { file.getFullPathName(), pack.getFullPathName() };
