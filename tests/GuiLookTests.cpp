@@ -352,8 +352,10 @@ TEST (GuiLook, AMenuInsideTheWindowKeepsItsCornersTransparentWithoutACompositor)
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&look);
-    menu.addItem (1, "One");
-    menu.addItem (2, "Two");
+
+    for (int i = 0; i < vd::languageNames().size(); ++i)
+        menu.addItem (i + 1, vd::languageNames()[i], true, i == 0);
+
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button));
 
     ASSERT_EQ (window.getNumChildComponents(), 2) << "the menu opens inside the window";
