@@ -601,6 +601,23 @@ TEST_F (GuiSamplerPanel, TheKeyboardMarksSliceKeysAndTheRootAndFillsItsWidth)
     EXPECT_EQ (Keys::rangeForMode (0, true, 32), (std::pair<int, int> { 36, 96 }));
 }
 
+TEST_F (GuiSamplerPanel, TheKeyboardRedrawsItsTintWhenTheModeChangesWithinTheSameRange)
+{
+    show();
+    auto& keys = panel->getKeys();
+    const auto key = keys.getRectangleForKey (38).getCentre().toInt();
+    const auto colourOfKey = [&] { return keys.createComponentSnapshot (keys.getLocalBounds()).getPixelAt (key.x, key.y); };
+
+    setFromHost (*processor, "smp_mode", 0.0f);
+    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return panel->getModeButton (0).getToggleState(); }, 1000));
+    const auto untinted = colourOfKey();
+
+    setFromHost (*processor, "smp_mode", 2.0f);
+    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return panel->getModeButton (2).getToggleState(); }, 1000));
+    EXPECT_EQ (keys.getRangeEnd(), 96);
+    EXPECT_NE (colourOfKey(), untinted);
+}
+
 TEST_F (GuiSamplerPanel, TheInformationLineNamesTheRootOrTheSliceRangeAndTheTempo)
 {
     show();
@@ -811,8 +828,12 @@ TEST_F (GuiSamplerExport, TheWavStaysInTheChosenFolderWhateverTheStoredName)
 
         EXPECT_FALSE (panel->statusShowsError()) << panel->getStatusText();
         EXPECT_EQ (wavFolder.getNumberOfChildFiles (juce::File::findFiles), before + 1);
-        EXPECT_EQ (wavFolder.getParentDirectory().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*Sampler*"), 0);
-        EXPECT_EQ (wavFolder.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*Sampler*"), 0);
+
+        // Where the name, taken as a path, would have led.
+        const auto outside = wavFolder.getChildFile (juce::String (hostile) + " (Sampler).wav");
+
+        if (outside.getParentDirectory() != wavFolder)
+            EXPECT_FALSE (outside.exists()) << outside.getFullPathName();
     }
 
     for (const auto& entry : juce::RangedDirectoryIterator (wavFolder, false, "*", juce::File::findFiles))

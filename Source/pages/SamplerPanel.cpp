@@ -111,6 +111,7 @@ SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
             slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (row.arcColour));
 
         slider.onValueChange = [this] { repaint(); };
+        slider.setBufferedToImage (true); // a knob is redrawn only when it moves
         addAndMakeVisible (slider);
 
         if (auto* parameter = processor.parameters.getParameter (row.paramId))
@@ -132,6 +133,7 @@ SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
     keys = std::make_unique<Keys> (processor.keyboardState, *this);
     envelopeScreen = std::make_unique<EnvelopeScreen> (*this);
     addAndMakeVisible (*waveScreen);
+    keys->setBufferedToImage (true); // the keyboard redraws the keys that change
     addAndMakeVisible (*keys);
     addAndMakeVisible (*envelopeScreen);
 
@@ -209,8 +211,17 @@ void SamplerPanel::updateModeControls()
     sliceButton.setToggleState (current == 2, juce::dontSendNotification);
     loopButton.setEnabled (current == 0);
     tempoButton.setEnabled (true);
-    keys->setRangeForMode (rootNote(), current == 2, sliceCount());
+    const auto root = rootNote();
+    keys->setRangeForMode (root, current == 2, sliceCount());
     slicesBox.setVisible (current == 2);
+
+    // The keyboard keeps its drawing as an image: the slice tint and the root dot are drawn
+    // again when they move.
+    if (const std::array<int, 3> marks { rawValue ("smp_mode") > 1.5f ? 1 : 0, sliceCount(), root }; marks != keyMarks)
+    {
+        keyMarks = marks;
+        keys->repaint();
+    }
 }
 
 juce::Slider* SamplerPanel::knobSlider (const juce::String& paramId)
