@@ -899,6 +899,11 @@ TEST_F (GuiSamplerPanel, SnapshotsInEnglishAndJapanese)
             EXPECT_TRUE (vdtest::savePng (image, juce::File (VENDARO_BUILD_DIR).getChildFile ("sampler").getChildFile (name + ".png")));
 
             const auto& areas = panel->getAreas();
+
+            // Both panels are dark cards, whatever was drawn before them.
+            for (const auto& card : { areas.listArea, areas.samplerArea })
+                EXPECT_LT (image.getPixelAt (card.getX() + 9, card.getCentreY()).getBrightness(), 0.25f);
+
             EXPECT_GT (markedPixels (image, areas.listHeader), 100);       // SOUNDS and its pack
             EXPECT_GT (markedPixels (image, areas.samplerHeader), 100);    // SAMPLER and the EXPORT button
             EXPECT_GT (markedPixels (image, panel->getKeys().getBounds()), 1000);

@@ -180,6 +180,7 @@ namespace
             return layer;
         });
 
+        g.setOpacity (1.0f); // an image takes the opacity of the current colour
         g.drawImageAt (image, (int) whole.x - margin, (int) whole.y - margin);
     }
 }
