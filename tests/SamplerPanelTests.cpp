@@ -485,6 +485,35 @@ TEST_F (GuiSamplerPanel, TheKeyboardRedrawsItsTintWhenTheModeChangesWithinTheSam
     EXPECT_NE (colourOfKey(), untinted);
 }
 
+TEST_F (GuiSamplerPanel, TheWaveformDimsWhatLiesOutsideTheMarkersAndFollowsThem)
+{
+    show();
+    panel->loadSound (sound ("chord_loop_01.wav"));
+    auto& screen = panel->getWaveScreen();
+    const auto plot = screen.plotArea().toNearestInt();
+    const auto firstHalf = plot.withWidth (plot.getWidth() / 2);
+
+    const auto brightness = [&]
+    {
+        const auto image = screen.createComponentSnapshot (screen.getLocalBounds());
+        double sum = 0.0;
+
+        for (int y = firstHalf.getY(); y < firstHalf.getBottom(); ++y)
+            for (int x = firstHalf.getX() + 12; x < firstHalf.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+
+        return sum;
+    };
+
+    const auto whole = brightness();
+    panel->setParameter ("smp_start", 0.5f);
+    const auto dimmed = brightness();
+    panel->setParameter ("smp_start", 0.0f);
+
+    EXPECT_LT (dimmed, 0.8 * whole);
+    EXPECT_DOUBLE_EQ (brightness(), whole);
+}
+
 TEST_F (GuiSamplerPanel, TheInformationLineNamesTheRootOrTheSliceRangeAndTheTempo)
 {
     show();

@@ -159,10 +159,13 @@ namespace
     }
 
     /** Draws what paint draws into area (plus margin around it) through an image kept for the
-        key: rendered once at the area's size and fractional position, then blended. Under a
-        scaling transform it paints directly, so that nothing is drawn blurred. */
+        key: rendered once at the area's size and fractional position, then blended. opaqueCore,
+        relative to the area, is where paint covers every pixel fully: that part is copied
+        rather than blended, which halves the cost of a large panel. Under a scaling transform it
+        paints directly, so that nothing is drawn blurred. */
     template <typename Paint>
-    void drawThroughImage (juce::Graphics& g, juce::Rectangle<float> area, int margin, ShapeKey key, Paint&& paint)
+    void drawThroughImage (juce::Graphics& g, juce::Rectangle<float> area, int margin, ShapeKey key,
+                           juce::Rectangle<float> opaqueCore, Paint&& paint)
     {
         if (! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f) || area.isEmpty())
             return paint (g, area);
@@ -180,8 +183,28 @@ namespace
             return layer;
         });
 
+        const juce::Point<int> origin ((int) whole.x - margin, (int) whole.y - margin);
+        const auto coreInImage = opaqueCore.translated (inImage.getX(), inImage.getY());
+        const auto core = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (coreInImage.getX()), (int) std::ceil (coreInImage.getY()),
+                                                                    (int) std::floor (coreInImage.getRight()), (int) std::floor (coreInImage.getBottom()))
+                              .getIntersection (image.getBounds());
         g.setOpacity (1.0f); // an image takes the opacity of the current colour
-        g.drawImageAt (image, (int) whole.x - margin, (int) whole.y - margin);
+
+        if (core.isEmpty())
+            return g.drawImageAt (image, origin.x, origin.y);
+
+        const auto& coreImage = recentImages().get (key.mix ('c').hash, [&]
+        {
+            return image.getClippedImage (core).convertedToFormat (juce::Image::RGB);
+        });
+
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.excludeClipRegion (core + origin);
+            g.drawImageAt (image, origin.x, origin.y);
+        }
+
+        g.drawImageAt (coreImage, origin.x + core.getX(), origin.y + core.getY());
     }
 }
 
@@ -296,13 +319,15 @@ void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar)
 {
     // The margin holds the soft shadow: 31 px around the panel and 16 px more below it.
-    drawThroughImage (g, area, 48, ShapeKey().mix ('p').mix (accent.getARGB()).mix (accentBar),
+    // The body is opaque inside its rounded corners and antialiased edge.
+    const auto body = clampedRect (2.0f, 16.0f, area.getWidth() - 4.0f, area.getHeight() - 32.0f);
+    drawThroughImage (g, area, 48, ShapeKey().mix ('p').mix (accent.getARGB()).mix (accentBar), body,
                       [accent, accentBar] (juce::Graphics& pg, juce::Rectangle<float> r) { paintPanel (pg, r, accent, accentBar); });
 }
 
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float radius)
 {
-    drawThroughImage (g, area, 1, ShapeKey().mix ('d').mix (tint.getARGB()).mix (radius),
+    drawThroughImage (g, area, 1, ShapeKey().mix ('d').mix (tint.getARGB()).mix (radius), {},
                       [tint, radius] (juce::Graphics& sg, juce::Rectangle<float> r) { paintScreen (sg, r, tint, radius); });
 }
 

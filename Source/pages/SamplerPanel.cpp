@@ -129,6 +129,12 @@ SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
     filterAttachment = std::make_unique<ComboAttachment> (processor.parameters, "smp_filter", filterBox);
     voicesAttachment = std::make_unique<ComboAttachment> (processor.parameters, "smp_voices", voicesBox);
 
+    // Buttons and boxes redraw themselves when their state changes; in between, a repaint of
+    // the page only blends their images.
+    for (auto* control : std::initializer_list<juce::Component*> { &exportButton, &classicButton, &oneShotButton, &sliceButton, &loopButton,
+                                                                   &tempoButton, &categoryBox, &slicesBox, &filterBox, &voicesBox })
+        control->setBufferedToImage (true);
+
     waveScreen = std::make_unique<WaveScreen> (*this);
     keys = std::make_unique<Keys> (processor.keyboardState, *this);
     envelopeScreen = std::make_unique<EnvelopeScreen> (*this);

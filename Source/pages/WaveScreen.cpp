@@ -162,7 +162,25 @@ void WaveScreen::paint (juce::Graphics& g)
                 juce::Justification::centredRight, true);
 }
 
-void WaveScreen::drawOverview (juce::Graphics& g, juce::Colour colour) const
+void WaveScreen::drawOverview (juce::Graphics& g, juce::Colour colour)
+{
+    const auto start = panel.rawValue ("smp_start"), end = panel.rawValue ("smp_end");
+    auto& cached = overviewImage;
+
+    if (cached.image.getBounds() != getLocalBounds() || cached.values != panel.getOverview()
+        || cached.start != start || cached.end != end || cached.colour != colour)
+    {
+        cached = { panel.getOverview(), start, end, colour,
+                   juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true, juce::SoftwareImageType()) };
+        juce::Graphics ig (cached.image);
+        paintOverview (ig, colour, start, end);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (cached.image, 0, 0);
+}
+
+void WaveScreen::paintOverview (juce::Graphics& g, juce::Colour colour, float start, float end) const
 {
     const auto& values = panel.getOverview();
     const auto plot = plotArea();
@@ -176,7 +194,6 @@ void WaveScreen::drawOverview (juce::Graphics& g, juce::Colour colour) const
     const auto centre = plot.getCentreY();
     const auto halfHeight = plot.getHeight() / 2.0f;
     const auto barWidth = juce::jmax (plot.getWidth() / (float) pairs, 1.0f);
-    const auto start = panel.rawValue ("smp_start"), end = panel.rawValue ("smp_end");
     const auto bright = colour.withAlpha (0.9f), dim = colour.withAlpha (0.22f);
 
     // Bars of one brightness are gathered into one list, so that the renderer fills each
