@@ -9,6 +9,7 @@
 #include "pages/SoundRow.h"
 #include "pages/WaveScreen.h"
 #include "platform/FileSystem.h"
+#include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
 
 namespace
@@ -42,7 +43,7 @@ int modeForCategory (const juce::String& category)
     if (isSliceCategory (category))
         return 2;
 
-    if (category == "kick" || category == "snare_clap" || category.startsWith ("hat_") || category == "perc" || category == "fx")
+    if (category == "kick" || category == "snare_clap" || vd::isHatCategory (category) || category == "perc" || category == "fx")
         return 1;
 
     return 0;
