@@ -269,6 +269,11 @@ bool VendaroProcessor::loadSamplerSound (const juce::File& file, int rootNote, d
     return true;
 }
 
+void VendaroProcessor::auditionSamplerNote (int note)
+{
+    samplerAudition.play (note);
+}
+
 void VendaroProcessor::relocatePack (const juce::File& oldFolder, const juce::File& newFolder)
 {
     const auto oldPath = oldFolder.getFullPathName();

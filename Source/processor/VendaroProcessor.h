@@ -5,6 +5,7 @@
 
 #include "engine/EngineClient.h"
 #include "packs/ExportJobs.h"
+#include "processor/AuditionNote.h"
 #include "processor/KitPlayer.h"
 #include "processor/PreviewSound.h"
 #include "processor/SamplerEngine.h"
@@ -99,6 +100,9 @@ public:
         (sound and state unchanged) when the file cannot be read. */
     bool loadSamplerSound (const juce::File& file, int rootNote, double bpm, const juce::String& name);
 
+    /** Plays the key on the on-screen keyboard for a moment (see vd::AuditionNote). */
+    void auditionSamplerNote (int note);
+
     /** Auditions a file from its start; a loop with a tempo and length in beats is stretched to
         the host tempo first when IN TIME is on. False when the file cannot be read. */
     bool startPreview (const juce::String& file, double loopBpm, int beats);
@@ -116,6 +120,7 @@ public:
     SamplerEngine samplerEngine;
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
+    vd::AuditionNote samplerAudition { keyboardState };
     std::atomic<int> midiTarget { 0 };
     std::atomic<int> noteOnCount { 0 };
     std::atomic<float> volume { 0.8f };
