@@ -3,6 +3,10 @@
 #include "editor/Fonts.h"
 #include "editor/Icons.h"
 
+#include <deque>
+#include <map>
+#include <mutex>
+
 namespace vd
 {
 namespace
@@ -26,6 +30,51 @@ namespace
         return juce::Colour (move (c.getRed()), move (c.getGreen()), move (c.getBlue()), c.getAlpha());
     }
 
+    /** The blurred single-channel mask of a shadow over area (in the path's coordinates): the
+        path filled white and blurred as JUCE's drop shadow blurs it. Pages repaint the same
+        shapes again and again (panels, pads, buttons), and blurring a large panel costs far
+        more than drawing it, so the masks of recent shapes are kept. Any thread may paint. */
+    juce::Image blurredShadowMask (const juce::Path& path, int radius, juce::Rectangle<int> area)
+    {
+        static std::mutex mutex;
+        static std::map<juce::String, juce::Image> masks;
+        static std::deque<juce::String> order;
+        constexpr size_t capacity = 64;
+
+        auto moved = path;
+        moved.applyTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+        const auto key = juce::String (radius) + " " + juce::String (area.getWidth()) + " " + juce::String (area.getHeight())
+                       + " " + moved.toString();
+
+        const std::scoped_lock lock (mutex);
+
+        if (const auto found = masks.find (key); found != masks.end())
+            return found->second;
+
+        juce::Image sharp (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics sharpGraphics (sharp);
+            sharpGraphics.setColour (juce::Colours::white);
+            sharpGraphics.fillPath (moved);
+        }
+
+        juce::Image blurred (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics blurredGraphics (blurred);
+            juce::DropShadow (juce::Colours::white, radius, {}).drawForImage (blurredGraphics, sharp);
+        }
+
+        if (order.size() >= capacity)
+        {
+            masks.erase (order.front());
+            order.pop_front();
+        }
+
+        order.push_back (key);
+        masks.emplace (key, blurred);
+        return blurred;
+    }
+
     /** Draws text left-aligned in a column as wide as the text plus padding (at most the width
         given) and returns the column's width. */
     int drawTextColumn (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height, int padding)
@@ -39,6 +88,14 @@ namespace
 juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2)
 {
     return { top, 0.0f, y1, bottom, 0.0f, y2, false };
+}
+
+juce::Colour brightenedBy (juce::Colour c, float amount)
+{
+    const auto move = [=] (juce::uint8 channel)
+    { return (juce::uint8) juce::jlimit (0, 255, (int) (255.0f - (float) (255 - channel) / (1.0f + amount))); };
+
+    return juce::Colour (move (c.getRed()), move (c.getGreen()), move (c.getBlue()), c.getAlpha());
 }
 
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height)
@@ -56,7 +113,16 @@ juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius)
 
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset)
 {
-    juce::DropShadow (colour, radius, offset).drawForPath (g, path);
+    if (radius <= 0)
+        return;
+
+    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset).expanded (radius + 1);
+
+    if (area.getWidth() <= 2 || area.getHeight() <= 2 || ! g.getClipBounds().intersects (area))
+        return;
+
+    g.setColour (colour);
+    g.drawImageAt (blurredShadowMask (path, radius, area - offset), area.getX(), area.getY(), true);
 }
 
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
@@ -245,12 +311,21 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vecto
     const auto played = towardsWhite (colour, 2, 3);
     const auto rest = colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha));
 
+    // One path for the played bars and one for the rest: filling a few hundred bars one by
+    // one costs far more than filling them together.
+    juce::Path playedBars, restBars;
+
     for (int i = 0; i < bars; ++i)
     {
         const auto u = heights[(size_t) i];
-        g.setColour (position >= 0.0f && position > (float) i / (float) bars ? played : rest);
-        g.fillRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
+        auto& path = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
+        path.addRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
     }
+
+    g.setColour (played);
+    g.fillPath (playedBars);
+    g.setColour (rest);
+    g.fillPath (restBars);
 
     if (bars > 0 && position >= 0.0f && position <= 1.0f)
     {
