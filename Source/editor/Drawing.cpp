@@ -33,13 +33,15 @@ namespace
     /** The blurred single-channel mask of a shadow over area (in the path's coordinates): the
         path filled white and blurred as JUCE's drop shadow blurs it. Pages repaint the same
         shapes again and again (panels, pads, buttons), and blurring a large panel costs far
-        more than drawing it, so the masks of recent shapes are kept. Any thread may paint. */
+        more than drawing it, so the masks of recent shapes are kept, up to a budget of memory.
+        Any thread may paint. */
     juce::Image blurredShadowMask (const juce::Path& path, int radius, juce::Rectangle<int> area)
     {
         static std::mutex mutex;
         static std::map<juce::String, juce::Image> masks;
-        static std::deque<juce::String> order;
-        constexpr size_t capacity = 64;
+        static std::deque<std::pair<juce::String, size_t>> order;
+        static size_t keptBytes = 0;
+        constexpr size_t byteBudget = 16 * 1024 * 1024;
 
         auto moved = path;
         moved.applyTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
@@ -64,14 +66,22 @@ namespace
             juce::DropShadow (juce::Colours::white, radius, {}).drawForImage (blurredGraphics, sharp);
         }
 
-        if (order.size() >= capacity)
+        const auto bytes = (size_t) area.getWidth() * (size_t) area.getHeight();
+
+        while (! order.empty() && keptBytes + bytes > byteBudget)
         {
-            masks.erase (order.front());
+            masks.erase (order.front().first);
+            keptBytes -= order.front().second;
             order.pop_front();
         }
 
-        order.push_back (key);
-        masks.emplace (key, blurred);
+        if (bytes <= byteBudget)
+        {
+            order.emplace_back (key, bytes);
+            masks.emplace (key, blurred);
+            keptBytes += bytes;
+        }
+
         return blurred;
     }
 

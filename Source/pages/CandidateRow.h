@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/PaintCache.h"
+#include "packs/Pack.h"
+
 class KitPanel;
 
 /** One row of the KIT page's candidate list: the sound's dot, file name and waveform, shaded
@@ -21,9 +24,12 @@ public:
     int getRow() const noexcept { return row; }
 
 private:
+    void paintSound (juce::Graphics& g, const vd::Sound& sound, bool onPad, bool hover) const;
+
     KitPanel& panel;
     int row = -1;
     bool dragStarted = false;
+    vd::PaintCache cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CandidateRow)
 };

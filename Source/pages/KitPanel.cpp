@@ -75,9 +75,15 @@ KitPanel::KitPanel (VendaroProcessor& p) : processor (p)
     lockButton.onClick = [this] { toggleLock (selectedPad); };
     clearButton.onClick = [this] { clearPad (selectedPad); };
 
+    // The buttons' shadows and glows are drawn again only when a button changes.
     for (auto* button : { &exportButton, &shuffleKitButton, &resetButton, &playButton, &shuffleButton, &lockButton, &clearButton })
+    {
+        button->setBufferedToImage (true);
         addAndMakeVisible (button);
+    }
 
+    categoryBox.setBufferedToImage (true);
+    sourceBox.setBufferedToImage (true);
     categoryBox.onChange = [this] { rebuildCandidates(); };
     addAndMakeVisible (categoryBox);
     sourceBox.onChange = [this] { sourceChanged(); };

@@ -144,7 +144,7 @@ private:
     juce::ComboBox categoryBox, sourceBox;
     juce::ListBox list { "sounds" };
     Layout layout;
-    vd::PaintCache backdrop;
+    vd::PaintCache backdrop, waveform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitPanel)
 };

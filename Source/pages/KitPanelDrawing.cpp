@@ -109,18 +109,34 @@ void KitPanel::paint (juce::Graphics& g)
     const auto* sound = padSound (selectedPad);
     const auto colour = sound != nullptr ? vd::categoryColour (sound->category) : emptyPadColour;
 
-    // The panels, the pads' well and the sound's screen change only with the size and the
-    // selected pad's colour.
-    backdrop.draw (g, getLocalBounds(), juce::String::toHexString ((juce::int64) colour.getARGB()), [&] (juce::Graphics& cg)
+    // Everything but a playing waveform changes only with what the key holds (and the size), so
+    // it is drawn once into the cache and then copied.
+    juce::String key;
+    key << juce::String::toHexString ((juce::int64) colour.getARGB()) << "|" << selectedPad << "|"
+        << (sound != nullptr ? sound->file.getFullPathName() : juce::String()) << "|" << (int) hasPack() << "|" << openPackName()
+        << "|" << (int) statusIsError << statusText << "|" << vd::currentLanguage() << "|" << exportButton.getX() << "|" << sourceBox.getX();
+
+    backdrop.draw (g, getLocalBounds(), key, [&] (juce::Graphics& cg)
     {
         vd::drawPanel (cg, layout.leftArea.toFloat(), kitAccent, true);
         vd::drawInset (cg, layout.padGrid.expanded (8).toFloat(), 16.0f);
+        paintLeftColumn (cg);
         vd::drawPanel (cg, layout.rightArea.toFloat(), colour, true);
         vd::drawScreen (cg, layout.padInfoArea.getUnion (layout.padSoundArea).expanded (0, 4).toFloat(), colour, 12.0f);
-    });
+        paintRightColumn (cg, sound, colour);
+    }, { layout.leftArea.reduced (16, 2), layout.rightArea.reduced (16, 2) });
 
-    paintLeftColumn (g);
-    paintRightColumn (g, sound, colour);
+    if (sound == nullptr)
+        return;
+
+    const auto waveArea = layout.padSoundArea.reduced (16, 8);
+    const auto drawWave = [&] (juce::Graphics& wg, float position)
+    { vd::drawWaveform (wg, waveArea.toFloat(), sound->waveform, colour, position, 0.85f); };
+
+    if (isPadPlaying (selectedPad))
+        drawWave (g, padPosition (selectedPad));
+    else
+        waveform.draw (g, waveArea, key, [&] (juce::Graphics& wg) { drawWave (wg, -1.0f); });
 }
 
 void KitPanel::paintLeftColumn (juce::Graphics& g)
@@ -181,9 +197,6 @@ void KitPanel::paintRightColumn (juce::Graphics& g, const vd::Sound* sound, juce
         g.setFont (vd::textFont (11.5f));
         g.drawText (key.isEmpty() ? sourceName : key + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) + sourceName,
                     text, juce::Justification::centredLeft, true);
-
-        const auto position = isPadPlaying (selectedPad) ? padPosition (selectedPad) : -1.0f;
-        vd::drawWaveform (g, layout.padSoundArea.reduced (16, 8).toFloat(), sound->waveform, colour, position, 0.85f);
     }
 
     const auto heading = layout.swapRow.withWidth (juce::jmax (0, sourceBox.getX() - 12 - layout.swapRow.getX()));

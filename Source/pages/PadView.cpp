@@ -147,45 +147,22 @@ void paintBody (juce::Graphics& g, const PadLook& look)
         g.drawRoundedRectangle (2.5f, y0 - 3.5f, bw + 7.0f, bh + 7.0f, 14.0f, 1.6f);
     }
 }
-}
-
-void PadView::paint (juce::Graphics& g)
+/** What is drawn on the body: the note, the lock, the key, the label and the status dot. */
+void paintFace (juce::Graphics& g, const PadLook& look, int padIndex, const vd::Sound* sound, bool locked)
 {
     const auto white = juce::Colours::white;
-    const auto* sound = panel.padSound (padIndex);
-    const auto playing = panel.isPadPlaying (padIndex);
-    const auto position = panel.padPosition (padIndex);
-
-    PadLook look;
-    look.colour = sound != nullptr ? vd::categoryColour (sound->category) : juce::Colour (0x47f2ede6);
-    look.flash = playing ? juce::jlimit (0.25f, 1.0f, 1.0f - 0.9f * position) : 0.0f;
-    look.hover = isMouseOver() && ! playing ? 0.06f : 0.0f;
-    look.y0 = playing && position < 0.12f ? 7.5f : 5.0f;   // pushed down while the hit is fresh
-    look.bw = juce::jmax ((float) getWidth() - 12.0f, 0.0f);
-    look.bh = juce::jmax ((float) getHeight() - 13.0f, 0.0f);
-    look.hasSound = sound != nullptr;
-    look.selected = padIndex == panel.getSelectedPad();
-
-    // A resting pad's body is copied from the cache; a playing one changes at every frame.
-    if (playing)
-        paintBody (g, look);
-    else
-        body.draw (g, getLocalBounds(), look.key(), [&] (juce::Graphics& cg) { paintBody (cg, look); });
-
-    const auto flash = look.flash, y0 = look.y0, bw = look.bw, bottom = look.y0 + look.bh;
-
-    // The inner area: the note row, then the key and the label at the bottom.
-    const auto top = y0 + 9.0f;
+    const auto bw = look.bw, bottom = look.y0 + look.bh;
+    const auto top = look.y0 + 9.0f;
     const auto innerWidth = juce::jmax (bw - 22.0f, 0.0f);
     const auto innerHeight = juce::jmax (look.bh - 18.0f, 0.0f);
     const auto noteHeight = juce::jmin (14.0f, innerHeight);
 
-    g.setColour (white.withAlpha (flash > 0.0f ? 0.85f : 0.45f));
+    g.setColour (white.withAlpha (look.flash > 0.0f ? 0.85f : 0.45f));
     g.setFont (vd::textFont (11.0f, juce::Font::bold));
     g.drawText (vd::padNoteName (padIndex, true, true), juce::Rectangle<float> (17.0f, top, innerWidth, noteHeight),
                 juce::Justification::centredLeft, true);
 
-    if (panel.isPadLocked (padIndex))
+    if (locked)
     {
         const auto m = juce::jmin (innerWidth, 11.0f);
         vd::drawIcon (g, { 17.0f + innerWidth - m + (m - 10.0f) / 2.0f, top + (noteHeight - 12.0f) / 2.0f, 10.0f, 12.0f },
@@ -216,5 +193,39 @@ void PadView::paint (juce::Graphics& g)
     g.drawFittedText (vd::padLabel (*sound), 17, juce::roundToInt (labelArea.getY()), juce::roundToInt (labelArea.getWidth()),
                       juce::roundToInt (labelArea.getHeight()), juce::Justification::bottomLeft, 2);
 
-    vd::drawGlowDot (g, { bw - 7.0f, bottom - 13.0f }, look.colour, 0.5f + 0.5f * flash);
+    vd::drawGlowDot (g, { bw - 7.0f, bottom - 13.0f }, look.colour, 0.5f + 0.5f * look.flash);
+}
+}
+
+void PadView::paint (juce::Graphics& g)
+{
+    const auto* sound = panel.padSound (padIndex);
+    const auto playing = panel.isPadPlaying (padIndex);
+    const auto position = panel.padPosition (padIndex);
+    const auto locked = panel.isPadLocked (padIndex);
+
+    PadLook look;
+    look.colour = sound != nullptr ? vd::categoryColour (sound->category) : juce::Colour (0x47f2ede6);
+    look.flash = playing ? juce::jlimit (0.25f, 1.0f, 1.0f - 0.9f * position) : 0.0f;
+    look.hover = isMouseOver() && ! playing ? 0.06f : 0.0f;
+    look.y0 = playing && position < 0.12f ? 7.5f : 5.0f;   // pushed down while the hit is fresh
+    look.bw = juce::jmax ((float) getWidth() - 12.0f, 0.0f);
+    look.bh = juce::jmax ((float) getHeight() - 13.0f, 0.0f);
+    look.hasSound = sound != nullptr;
+    look.selected = padIndex == panel.getSelectedPad();
+
+    const auto paintPad = [&] (juce::Graphics& pg)
+    {
+        paintBody (pg, look);
+        paintFace (pg, look, padIndex, sound, locked);
+    };
+
+    // A resting pad is copied from the cache; a playing one changes at every frame.
+    if (playing)
+        return paintPad (g);
+
+    juce::String key;
+    key << look.key() << "|" << (sound != nullptr ? sound->file.getFullPathName() : juce::String()) << "|" << (int) locked
+        << "|" << vd::currentLanguage();
+    cache.draw (g, getLocalBounds(), key, paintPad);
 }

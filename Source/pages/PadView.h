@@ -26,7 +26,7 @@ private:
     KitPanel& panel;
     const int padIndex;
     bool dragStarted = false;
-    vd::PaintCache body;
+    vd::PaintCache cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadView)
 };
