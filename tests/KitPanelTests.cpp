@@ -157,6 +157,7 @@ protected:
     ~GuiKitPanel() override
     {
         panel.reset();
+        vd::setLanguageIndex (0);
         vdtest::freshFolder ("packs");
         vd::favouritesFile().deleteFile();
     }
@@ -490,6 +491,28 @@ TEST_F (GuiKitPanel, AFavouritesKitPlaysAndStillPlaysAfterTheStateRoundTrip)
 
     processor->kitPlayer.triggerPad (0, 1.0f);
     EXPECT_GT (renderPeak (*processor), 0.0f);
+}
+
+TEST_F (GuiKitPanel, ALanguageChangeKeepsTheChosenCategoryAndWaitsForTheNextShowWhileHidden)
+{
+    auto& page = show (makePack ("Drums", drumSounds));
+    page.selectPad (0);
+    page.getCategoryBox().setSelectedId (6, juce::sendNotificationSync);   // Percussion
+
+    vd::setLanguageIndex (1);
+    page.refreshTexts();
+    EXPECT_EQ (page.getCategoryBox().getSelectedId(), 6);
+    EXPECT_EQ (page.getCategoryBox().getText(), juce::String (juce::CharPointer_UTF8 ("Percusi\xc3\xb3n   (6)")));
+    EXPECT_EQ (page.getButton (ButtonId::exportKit).getButtonText(), "EXPORTAR KIT");
+
+    page.setVisible (false);
+    vd::setLanguageIndex (0);
+    page.refreshTexts();
+    EXPECT_EQ (page.getButton (ButtonId::exportKit).getButtonText(), "EXPORT KIT");
+    EXPECT_EQ (page.getSourceBox().getItemText (0), "De este pack") << "the combos follow at the next show";
+
+    page.setVisible (true);
+    EXPECT_EQ (page.getSourceBox().getItemText (0), "From this pack");
 }
 
 TEST_F (GuiKitPanel, LayoutAtTheDefaultTheSmallestAndATallSize)
