@@ -120,6 +120,12 @@ FileStamp fileStamp (const juce::File& file)
     return stamp;
 }
 
+juce::File storedFile (const juce::var& path)
+{
+    const auto text = path.toString();
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
 bool samePath (const juce::String& a, const juce::String& b)
 {
     return a == b;

@@ -29,6 +29,10 @@ struct FileStamp
 /** The stamp of the file a path names (links followed); exists is false when there is none. */
 FileStamp fileStamp (const juce::File& file);
 
+/** The file a stored path names (the host project's state, a settings value), or an empty
+    File when the path is not an absolute path on this system. */
+juce::File storedFile (const juce::var& path);
+
 /** Whether two paths name the same place. Linux file systems are case-sensitive, so the full
     paths are compared exactly: two names that differ only in case are two files. */
 bool samePath (const juce::String& a, const juce::String& b);
