@@ -484,7 +484,7 @@ protected:
         pack.name = "Night Pack";
         pack.bars = 8;
         pack.quality = "best";
-        pack.requested.set ("kicks", 12);
+        pack.requested.set ("kick", 12);
 
         for (const auto& source : sources)
             pack.sources.add (source);
@@ -506,12 +506,12 @@ TEST_F (GuiMakeAgain, LoadsTheTracksStillThereAndListsTheMissingOnes)
     editor->getBrowserPanel().onMakeAgain (packWith ({ { kick.getFullPathName(), "drums" }, { gone, {} },
                                                        { nowAFolder.getFullPathName(), "vocals" }, { {}, {} } }));
 
-    const auto& request = editor->getMakePanel().packRequest();
-    EXPECT_EQ (vdtest::pairsOf (request.sources), (vdtest::TextPairs { { kick.getFullPathName(), "drums" } }));
-    EXPECT_EQ ((int) request.counts["kicks"], 12);
-    EXPECT_EQ (request.bars, 8);
-    EXPECT_EQ (request.quality, "best");
-    EXPECT_EQ (request.name, "Night Pack");
+    auto& make = editor->getMakePanel();
+    EXPECT_EQ (vdtest::pairsOf (make.getTracks()), (vdtest::TextPairs { { kick.getFullPathName(), "drums" } }));
+    EXPECT_EQ (make.getCountControl (0).value, 12);
+    EXPECT_TRUE (make.getBarButton (3).getToggleState());
+    EXPECT_EQ (make.selectedQuality(), "best");
+    EXPECT_EQ (make.getNameEditor().getText(), "Night Pack");
     EXPECT_EQ (visiblePage(), 0);
     EXPECT_TRUE (waitForMessageBox ("Some tracks are missing",
                                     "These aren't where they were any more, so they're left out:\n\ngone.wav\nvocals.wav\n"));
@@ -531,7 +531,7 @@ TEST_F (GuiMakeAgain, WithEveryTrackGoneOrAJobRunningNothingChanges)
     editor->makeAgain (packWith ({ { kick.getFullPathName(), {} } }));
     EXPECT_TRUE (waitForMessageBox ("Vendaro", "A pack is being made right now. MAKE AGAIN when it's done."));
 
-    EXPECT_TRUE (editor->getMakePanel().packRequest().sources.isEmpty());
+    EXPECT_TRUE (editor->getMakePanel().getTracks().isEmpty());
     EXPECT_EQ (visiblePage(), 1);
 }
 
