@@ -18,34 +18,9 @@ namespace
 {
 using Release = vd::updates::Release;
 
-std::vector<juce::AlertWindow*> alertWindows()
-{
-    std::vector<juce::AlertWindow*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            windows.push_back (window);
-
-    return windows;
-}
-
-/** The message boxes on screen, as "title. text" (what an AlertWindow tells accessibility). */
-juce::StringArray messageBoxes()
-{
-    juce::StringArray shown;
-
-    for (auto* window : alertWindows())
-        if (window->getNumButtons() == 1)
-            shown.add (window->getDescription());
-
-    return shown;
-}
-
-bool waitForMessageBox (const juce::String& title, const juce::String& text)
-{
-    return vdtest::runMessageLoopUntil ([&] { return messageBoxes().contains (title + ". " + text); }, 2000);
-}
+using vdtest::alertWindows;
+using vdtest::messageBoxes;
+using vdtest::waitForMessageBox;
 
 /** Lets pending asynchronous work run for a while, for steps that must have no effect. */
 void settle()

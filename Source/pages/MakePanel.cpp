@@ -529,20 +529,12 @@ void MakePanel::startMaking()
         return;
     }
 
-    vd::JobRequest request;
-
-    for (size_t i = 0; i < vd::soundCategories.size(); ++i)
-        request.counts.add ({ vd::soundCategories[i].id, countControls[(int) i]->value });
-
     if (totalCount() == 0)
         return showMessage (juce::MessageBoxIconType::InfoIcon, "Vendaro",
                             vd::tr ("Every category is off. Choose how many sounds you want first."));
 
-    request.sources = vd::groupSources (tracks);
-    const auto defaultName = defaultPackName (request.sources.getReference (0));
-
     if (nameEditor.getText().trim().isEmpty())
-        nameEditor.setText (defaultName, false);
+        nameEditor.setText (defaultPackName (vd::groupSources (tracks).getReference (0)), false);
 
     const auto folder = vd::packsFolder();
 
@@ -558,18 +550,31 @@ void MakePanel::startMaking()
                                     "MENU (bottom right) > Choose a folder for new packs.")
                                 .replace ("%1", folder.getFullPathName()));
 
-    // The name becomes a folder name in the engine: a name that could reach outside the
-    // packs folder, or none at all, gives the default name.
-    const auto safeName = vd::packFolderName (nameEditor.getText());
-    request.outDir = folder;
+    processor.engineClient.submitJob (jobRequest());
+}
+
+juce::var MakePanel::jobRequest() const
+{
+    vd::JobRequest request;
+    request.outDir = vd::packsFolder();
+    request.sources = vd::groupSources (tracks);
     request.quality = selectedQuality();
-    request.name = safeName.isNotEmpty() ? safeName : vd::packFolderName (defaultName);
+
+    // The name becomes a folder name in the engine: one that could reach outside the packs
+    // folder, or none at all, gives the default name.
+    request.name = vd::packFolderName (nameEditor.getText());
+
+    if (request.name.isEmpty() && ! request.sources.isEmpty())
+        request.name = vd::packFolderName (defaultPackName (request.sources.getReference (0)));
 
     if (request.name.isEmpty())
         request.name = "My Pack";
 
+    for (size_t i = 0; i < vd::soundCategories.size(); ++i)
+        request.counts.add ({ vd::soundCategories[i].id, countControls[(int) i]->value });
+
     request.bars = processor.state.getProperty ("bars", 4);
-    processor.engineClient.submitJob (vd::jobRequestJson (request));
+    return vd::jobRequestJson (request);
 }
 
 void MakePanel::refreshFromJob()

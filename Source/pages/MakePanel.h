@@ -99,6 +99,8 @@ public:
     void showKindMenu (int row);
     void applyKindChoice (const juce::String& path, int itemId);
     void startMaking();
+    /** The request MAKE PACK hands to the engine for the list and settings as they stand. */
+    juce::var jobRequest() const;
     void refreshFromJob();
 
     juce::Rectangle<int> kindTagBounds (int row) const;
