@@ -587,6 +587,7 @@ TEST_F (GuiMakePanel, LongerTextsWidenTheButtons)
 {
     open();
     const auto englishAdd = page->getAddButton().getWidth();
+    const auto englishBar = page->getCountControl (0).getBarBounds().getWidth();
     EXPECT_EQ (page->buttonWidthForText (page->getAddButton(), 60), englishAdd);
 
     vd::setLanguageIndex (1);
@@ -595,6 +596,10 @@ TEST_F (GuiMakePanel, LongerTextsWidenTheButtons)
     EXPECT_GT (page->getAddButton().getWidth(), englishAdd);
     EXPECT_EQ (page->getBarButton (0).getButtonText(), vd::tr ("1 BAR"));
     EXPECT_EQ (page->getPresetButton (2).getTooltip(), vd::tr ("Up to %1 of everything").replace ("%1", "16"));
+
+    // The count controls lay their label column out again for the language's labels.
+    EXPECT_NE (page->getCountControl (0).getBarBounds().getWidth(), englishBar);
+    EXPECT_EQ (page->getCountControl (0).getBarBounds(), page->getCountControl (17).getBarBounds());
 }
 
 TEST_F (GuiMakePanel, TextsAndTooltips)

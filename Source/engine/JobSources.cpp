@@ -1,7 +1,9 @@
 #include "engine/JobSources.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <locale.h>
+#include <map>
 #include <vector>
 
 namespace vd
@@ -268,7 +270,8 @@ juce::String guessTrackKind (const juce::String& path, const juce::StringArray& 
 juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
 {
     juce::Array<SourceGroup> groups;
-    juce::StringArray keys;
+    // The stem groups of each song key, in list order, so that a stem looks only at its song's.
+    std::map<juce::String, std::vector<int>> stemGroupsOfKey;
 
     for (int position = 0; position < tracks.size(); ++position)
     {
@@ -277,32 +280,25 @@ juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
         if (kind.isEmpty() || stemNames().indexOf (kind) < 0)
         {
             groups.add ({ fileName (path), path, {}, { position } });
-            keys.add ({});
             continue;
         }
 
-        const auto key = songKey (path);
-        auto joined = false;
+        auto& sameSong = stemGroupsOfKey[songKey (path)];
+        const auto open = std::find_if (sameSong.begin(), sameSong.end(),
+                                        [&] (int g) { return ! groups.getReference (g).stems.containsKey (kind); });
 
-        for (int g = 0; g < groups.size() && ! joined; ++g)
+        if (open != sameSong.end())
         {
-            auto& group = groups.getReference (g);
-
-            if (group.path.isEmpty() && keys[g] == key && ! group.stems.containsKey (kind))
-            {
-                group.stems.set (kind, path);
-                group.trackIndices.add (position);
-                joined = true;
-            }
-        }
-
-        if (! joined)
-        {
-            SourceGroup group { groupDisplayName (path), {}, {}, { position } };
+            auto& group = groups.getReference (*open);
             group.stems.set (kind, path);
-            groups.add (group);
-            keys.add (key);
+            group.trackIndices.add (position);
+            continue;
         }
+
+        SourceGroup group { groupDisplayName (path), {}, {}, { position } };
+        group.stems.set (kind, path);
+        sameSong.push_back (groups.size());
+        groups.add (group);
     }
 
     for (auto& group : groups)

@@ -24,6 +24,7 @@ CountControl::CountControl (const juce::String& labelText, juce::Colour labelCol
     : label (labelText), colour (labelColour)
 {
     setRepaintsOnMouseActivity (true);
+    setBufferedToImage (true);
 }
 
 void CountControl::setValue (int newValue, bool notify)

@@ -9,8 +9,8 @@
 #include "platform/FileSystem.h"
 #include "processor/VendaroProcessor.h"
 
-#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -92,7 +92,7 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     {
         auto* control = countControls.add (new CountControl (category.pluralName, vd::categoryColour (category.id)));
         control->setValue ((int) state.getProperty (countKey (category.id), CountControl::defaultValue), false);
-        control->onChange = [this] { saveSettings(); repaint (areas.totalArea); };
+        control->onChange = [this] { saveSettings(); refreshView (areas.totalArea); };
         addAndMakeVisible (control);
     }
 
@@ -124,7 +124,7 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
         button->setRadioGroupId (qualityRadioGroup);
         button->setToggleState (storedQuality == quality, juce::dontSendNotification);
         button->getProperties().set ("quality", quality);
-        button->onClick = [this] { saveSettings(); repaint (areas.qualityHintArea); };
+        button->onClick = [this] { saveSettings(); refreshView (areas.qualityHintArea); };
         addAndMakeVisible (button);
     }
 
@@ -154,6 +154,15 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     cancelButton.getProperties().set ("style", "danger");
     cancelButton.onClick = [this] { processor.engineClient.cancelJob(); };
     addChildComponent (cancelButton);
+
+    // The buttons and count controls keep their pictures, so the frames of a running job
+    // and the page's own repaints only copy them.
+    for (auto* button : { &addButton, &clearButton, &makeButton, &cancelButton })
+        button->setBufferedToImage (true);
+
+    for (auto* buttons : { &presetButtons, &barButtons, &qualityButtons })
+        for (auto* button : *buttons)
+            button->setBufferedToImage (true);
 
     processor.engineClient.addChangeListener (this);
     refreshTexts();
@@ -222,7 +231,7 @@ void MakePanel::setAllCounts (int count)
         control->setValue (count, false);
 
     saveSettings();
-    repaint();
+    refreshView (getLocalBounds());
 }
 
 int MakePanel::totalCount() const
@@ -246,8 +255,13 @@ void MakePanel::refreshTexts()
     const auto countTip = vd::tr ("Drag, scroll or click - / +. Shift: steps of 4. Double-click the number for %1.")
                               .replace ("%1", juce::String (CountControl::defaultValue));
 
+    // Each control draws its translated label, and the label column follows the language.
     for (auto* control : countControls)
+    {
         control->setTooltip (countTip);
+        control->resized();
+        control->repaint();
+    }
 
     for (size_t i = 0; i < countPresets.size(); ++i)
     {
@@ -304,13 +318,13 @@ bool MakePanel::isInterestedInFileDrag (const juce::StringArray& files)
 void MakePanel::fileDragEnter (const juce::StringArray&, int, int)
 {
     dragOver = true;
-    repaint();
+    refreshView (getLocalBounds());
 }
 
 void MakePanel::fileDragExit (const juce::StringArray&)
 {
     dragOver = false;
-    repaint();
+    refreshView (getLocalBounds());
 }
 
 void MakePanel::filesDropped (const juce::StringArray& files, int, int)
@@ -340,16 +354,16 @@ void MakePanel::chooseFiles()
     });
 }
 
-void MakePanel::addTrackFile (const juce::String& path, juce::StringArray& batch) const
-{
-    // Within one batch "a.wav" and "A.wav" count as one file.
-    if (isAcceptedTrackFile (path) && fitsSavedTrackList (path) && ! batch.contains (path, true))
-        batch.add (path);
-}
-
 void MakePanel::addFiles (const juce::StringArray& paths)
 {
     juce::StringArray batch;
+    std::set<juce::String> batchKeys;
+
+    // Within one batch "a.wav" and "A.wav" count as one file.
+    const auto collect = [&] (const juce::String& path) {
+        if (isAcceptedTrackFile (path) && fitsSavedTrackList (path) && batchKeys.insert (path.toLowerCase()).second)
+            batch.add (path);
+    };
 
     for (const auto& path : paths)
     {
@@ -357,23 +371,23 @@ void MakePanel::addFiles (const juce::StringArray& paths)
 
         if (! file.isDirectory())
         {
-            addTrackFile (path, batch);
+            collect (path);
             continue;
         }
 
         // Links to folders are not followed, so a link back to a parent cannot loop.
-        for (const auto& entry : juce::RangedDirectoryIterator (file, true, "*", juce::File::findFiles,
-                                                                juce::File::FollowSymlinks::no))
-            addTrackFile (entry.getFile().getFullPathName(), batch);
+        for (const auto& entry : juce::RangedDirectoryIterator (file, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            collect (entry.getFile().getFullPathName());
     }
+
+    std::set<juce::String> listed;
+
+    for (const auto& entry : tracks)
+        listed.insert (entry.first);
 
     for (const auto& path : batch)
-    {
-        const bool listed = std::any_of (tracks.begin(), tracks.end(), [&] (const auto& entry) { return entry.first == path; });
-
-        if (! listed)
+        if (listed.insert (path).second)
             tracks.add ({ path, vd::guessTrackKind (path, batch) });
-    }
 
     tracks = vd::flattenGroups (tracks);
 
@@ -467,7 +481,7 @@ void MakePanel::mouseMove (const juce::MouseEvent& event)
     {
         hoverRemoveRow = removeRow;
         hoverKindRow = kindRow;
-        repaint (areas.listArea);
+        refreshView (areas.listArea);
     }
 
     const bool pointing = removeRow >= 0 || kindRow >= 0 || (tracks.isEmpty() && areas.listArea.contains (position));
@@ -629,7 +643,13 @@ void MakePanel::refreshFromJob()
             onPackMade (juce::File (status.pack));
     }
 
-    repaint();
+    refreshView (getLocalBounds());
+}
+
+void MakePanel::refreshView (juce::Rectangle<int> area)
+{
+    backdropDirty = true;
+    repaint (area);
 }
 
 void MakePanel::changeListenerCallback (juce::ChangeBroadcaster*)

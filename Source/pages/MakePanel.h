@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/CachedPanel.h"
 #include "engine/JobSources.h"
 #include "engine/JobStatus.h"
 #include "pages/CountControl.h"
+#include "pages/MakeProgressView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -137,17 +139,27 @@ public:
 private:
     bool isJobActive() const;
     void readSettings();
-    void addTrackFile (const juce::String& path, juce::StringArray& batch) const;
     void removeTrack (int row);
     void layoutCountGroup (int group, juce::Rectangle<int>& rest, int rowHeight, int columnWidth);
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
-    void paintSource (juce::Graphics& g, const JobStatus& job) const;
+    /** Repaints an area after something it shows has changed (the timer's frames need not). */
+    void refreshView (juce::Rectangle<int> area);
+
+    /** What a frame draws over the still backdrop: nothing, or the moving parts of a job. */
+    enum class Layer
+    {
+        still,
+        moving
+    };
+
+    void paintBackdrop (const JobStatus& job, float scale);
+    void paintSource (juce::Graphics& g, const JobStatus& job);
     void paintDropZone (juce::Graphics& g) const;
-    void paintTrackRows (juce::Graphics& g, const JobStatus& job) const;
-    void paintContents (juce::Graphics& g, const JobStatus& job) const;
+    void paintTrackRows (juce::Graphics& g, const JobStatus& job, Layer layer) const;
+    void paintContents (juce::Graphics& g, const JobStatus& job);
     void paintResult (juce::Graphics& g, const JobStatus& job, juce::Rectangle<int>& area) const;
-    void paintProgress (juce::Graphics& g, const JobStatus& job) const;
+    MakeProgress progressOf (const JobStatus& job) const;
 
     bool gatePassed = false;
     VendaroProcessor& processor;
@@ -165,6 +177,14 @@ private:
     juce::TextButton makeButton, cancelButton;
     std::unique_ptr<juce::FileChooser> chooser;
     Areas areas;
+    // Everything that does not move is drawn once into the backdrop, so that a frame of a
+    // running job only copies it and draws the moving parts over it.
+    vd::CachedPanel sourcePanel, contentsPanel;
+    juce::Image backdrop;
+    bool backdropDirty = true, backdropActive = false;
+    float backdropScale = 0.0f;
+    juce::String backdropPacksFolder;
+    juce::Rectangle<int> progressTimeArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MakePanel)
 };

@@ -11,7 +11,6 @@
 #include "editor/SettingsMenu.h"
 #include "engine/EngineClient.h"
 #include "packs/Folders.h"
-#include "pages/MakeProgressView.h"
 #include "processor/VendaroProcessor.h"
 
 #include <cmath>
@@ -51,6 +50,7 @@ void strokeRoundPath (juce::Graphics& g, const juce::Path& path, juce::Colour co
 //==============================================================================
 void MakePanel::resized()
 {
+    backdropDirty = true;
     auto working = getLocalBounds().reduced (18);
     const auto W = working.getWidth();
     auto left = working.removeFromLeft (juce::jmin (W, juce::jmax (340, W * 38 / 100)));
@@ -158,17 +158,52 @@ void MakePanel::layoutCountGroup (int group, juce::Rectangle<int>& rest, int row
 void MakePanel::paint (juce::Graphics& g)
 {
     const auto job = processor.engineClient.jobStatus();
+    const bool active = vd::isJobActive (job);
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto packsFolder = vd::packsFolder().getFullPathName();
+
+    if (backdropDirty || active != backdropActive || scale != backdropScale || packsFolder != backdropPacksFolder)
+    {
+        backdropActive = active;
+        backdropPacksFolder = packsFolder;
+        paintBackdrop (job, scale);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImage (backdrop, getLocalBounds().toFloat());
+
+    if (active)
+    {
+        paintTrackRows (g, job, Layer::moving);
+        drawMakeProgressMoving (g, progressOf (job), progressTimeArea);
+    }
+}
+
+void MakePanel::paintBackdrop (const JobStatus& job, float scale)
+{
+    backdropDirty = false;
+    backdropScale = scale;
+    backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                            juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true, juce::SoftwareImageType());
+
+    juce::Graphics g (backdrop);
+    g.addTransform (juce::AffineTransform::scale (scale));
     paintSource (g, job);
 
     if (vd::isJobActive (job))
-        paintProgress (g, job);
+    {
+        contentsPanel.draw (g, areas.contentsArea, juce::Colour (0xff4ddbcc), true);
+        progressTimeArea = drawMakeProgressStill (g, progressOf (job));
+    }
     else
+    {
         paintContents (g, job);
+    }
 }
 
-void MakePanel::paintSource (juce::Graphics& g, const JobStatus& job) const
+void MakePanel::paintSource (juce::Graphics& g, const JobStatus& job)
 {
-    vd::drawPanel (g, areas.sourceArea.toFloat(), pink, true);
+    sourcePanel.draw (g, areas.sourceArea, pink, true);
 
     const auto groups = vd::groupSources (tracks).size();
     const auto subtitle = tracks.isEmpty() ? vd::tr ("Tracks or stems")
@@ -202,7 +237,7 @@ void MakePanel::paintSource (juce::Graphics& g, const JobStatus& job) const
     if (tracks.isEmpty() || dragOver)
         paintDropZone (g);
     else
-        paintTrackRows (g, job);
+        paintTrackRows (g, job, Layer::still);
 }
 
 void MakePanel::paintDropZone (juce::Graphics& g) const
@@ -260,7 +295,7 @@ void MakePanel::paintDropZone (juce::Graphics& g) const
     }
 }
 
-void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job) const
+void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job, Layer layer) const
 {
     const auto groups = vd::groupSources (tracks);
     const bool followed = vd::isJobActive (job) && groups.size() == job.tracks;
@@ -284,6 +319,19 @@ void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job) const
             const auto row = juce::Rectangle<int> (ix, y, rw, 30).toFloat();
             const bool first = position == 0, last = position == indices.size() - 1;
 
+            if (layer == Layer::moving)
+            {
+                if (current && first)
+                {
+                    juce::Path spinner;
+                    spinner.addCentredArc (0.0f, 0.0f, 7.0f, 7.0f, 0.0f, 0.0f, 4.2f, true);
+                    spinner.applyTransform (juce::AffineTransform::rotation (phase * 6.0f).translated ((float) ix + 15.0f, (float) y + 15.0f));
+                    strokeRoundPath (g, spinner, orange);
+                }
+
+                continue;
+            }
+
             if (current)
             {
                 g.setColour (orange.withAlpha ((juce::uint8) 0x1a));
@@ -304,14 +352,7 @@ void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job) const
             {
                 const juce::Point<float> centre ((float) ix + 15.0f, (float) y + 15.0f);
 
-                if (current)
-                {
-                    juce::Path spinner;
-                    spinner.addCentredArc (0.0f, 0.0f, 7.0f, 7.0f, 0.0f, 0.0f, 4.2f, true);
-                    spinner.applyTransform (juce::AffineTransform::rotation (phase * 6.0f).translated (centre));
-                    strokeRoundPath (g, spinner, orange);
-                }
-                else if (done)
+                if (done)
                 {
                     juce::Path tick;
                     tick.startNewSubPath (centre + juce::Point<float> (-5.0f, 0.0f));
@@ -319,7 +360,7 @@ void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job) const
                     tick.lineTo (centre + juce::Point<float> (5.5f, -4.5f));
                     strokeRoundPath (g, tick, green);
                 }
-                else
+                else if (! current)
                 {
                     g.setFont (vd::textFont (12.0f));
                     g.setColour (faintText);
@@ -374,9 +415,9 @@ void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job) const
     }
 }
 
-void MakePanel::paintContents (juce::Graphics& g, const JobStatus& job) const
+void MakePanel::paintContents (juce::Graphics& g, const JobStatus& job)
 {
-    vd::drawPanel (g, areas.contentsArea.toFloat(), orange, true);
+    contentsPanel.draw (g, areas.contentsArea, orange, true);
 
     auto heading = areas.contentsHeader.withTrimmedRight (150);
     vd::drawIconTitle (g, heading, vd::iconSquares, orange, vd::tr ("CONTENTS"), vd::tr ("The most you get of each, for the whole pack"));
@@ -443,7 +484,7 @@ void MakePanel::paintResult (juce::Graphics& g, const JobStatus& job, juce::Rect
     area.removeFromTop (b + 8);
 }
 
-void MakePanel::paintProgress (juce::Graphics& g, const JobStatus& job) const
+MakeProgress MakePanel::progressOf (const JobStatus& job) const
 {
     MakeProgress progress;
     progress.job = job;
@@ -452,5 +493,5 @@ void MakePanel::paintProgress (juce::Graphics& g, const JobStatus& job) const
     progress.packName = nameEditor.getText();
     progress.contentsArea = areas.contentsArea;
     progress.contentsHeader = areas.contentsHeader;
-    drawMakeProgress (g, progress);
+    return progress;
 }

@@ -6,6 +6,7 @@
 #include "editor/Icons.h"
 #include "pages/MakePanel.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -63,22 +64,30 @@ void drawPercentRow (juce::Graphics& g, const JobStatus& job, juce::Rectangle<in
     g.drawText (trackLine, textX, y0 + hp / 2 + 4, textW, juce::jmax (0, hp - hp / 2 - 4), juce::Justification::topLeft, true);
 }
 
-void drawStageRow (juce::Graphics& g, int stage, float phase, juce::Rectangle<int> row)
+/** The stage row's geometry: its dot line and the pitch of its dots. */
+struct StageRow
 {
-    const auto x0 = (float) row.getX();
-    const auto yd = (float) row.getY() + 12.0f;
-    const auto p = (float) (row.getWidth() - 40) / 7.0f;
-    const auto dotX = [&] (int j) { return x0 + 20.0f + (float) j * p; };
+    float x0, yd, pitch;
+
+    explicit StageRow (juce::Rectangle<int> row)
+        : x0 ((float) row.getX()), yd ((float) row.getY() + 12.0f), pitch ((float) (row.getWidth() - 40) / 7.0f) {}
+
+    juce::Point<float> dot (int j) const { return { x0 + 20.0f + (float) j * pitch, yd }; }
+};
+
+void drawStageRowStill (juce::Graphics& g, int stage, const StageRow& row)
+{
+    const auto p = row.pitch;
 
     for (int j = 0; j < 7; ++j)
     {
         g.setColour (j < stage ? teal.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.08f));
-        g.fillRect (dotX (j) + 10.0f, yd - 1.0f, p - 20.0f, 2.0f);
+        g.fillRect (row.dot (j).x + 10.0f, row.yd - 1.0f, p - 20.0f, 2.0f);
     }
 
     for (int j = 0; j < 8; ++j)
     {
-        const juce::Point<float> centre (dotX (j), yd);
+        const auto centre = row.dot (j);
 
         if (j < stage)
         {
@@ -88,17 +97,7 @@ void drawStageRow (juce::Graphics& g, int stage, float phase, juce::Rectangle<in
             g.setColour (teal);
             g.fillPath (dot);
         }
-        else if (j == stage)
-        {
-            const auto pulse = std::sin (phase * 5.0f) * 0.5f + 0.5f;
-            const auto halo = 9.0f + pulse * 3.0f + 4.0f;
-            g.setColour (orange.withAlpha (pulse * 0.25f + 0.18f));
-            g.fillEllipse (juce::Rectangle<float> (2.0f * halo, 2.0f * halo).withCentre (centre));
-            g.setColour (orange);
-            g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (centre));
-            g.drawEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (centre), 1.5f);
-        }
-        else
+        else if (j > stage)
         {
             g.setColour (juce::Colours::white.withAlpha (0.12f));
             g.drawEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (centre), 1.5f);
@@ -107,24 +106,41 @@ void drawStageRow (juce::Graphics& g, int stage, float phase, juce::Rectangle<in
         g.setFont (vd::capsFont (10.0f));
         g.setColour (j == stage ? orange : j < stage ? textColour : faintText);
         g.drawText (vd::tr (MakePanel::makeStages[(size_t) j].label),
-                    juce::Rectangle<float> (centre.x - (p + 10.0f) / 2.0f, yd + 18.0f, p + 10.0f, 16.0f),
+                    juce::Rectangle<float> (centre.x - (p + 10.0f) / 2.0f, row.yd + 18.0f, p + 10.0f, 16.0f),
                     juce::Justification::centred, true);
     }
 }
 
-void drawStemMeter (juce::Graphics& g, int s, juce::Rectangle<int> strip, double stemProgress, bool separating, float phase)
+void drawCurrentStage (juce::Graphics& g, juce::Point<float> centre, float phase)
 {
-    const auto& meter = stemMeters[s];
-    const juce::Colour colour (meter.colour);
-    const auto hs = strip.getHeight();
+    const auto pulse = std::sin (phase * 5.0f) * 0.5f + 0.5f;
+    const auto halo = 9.0f + pulse * 3.0f + 4.0f;
+    g.setColour (orange.withAlpha (pulse * 0.25f + 0.18f));
+    g.fillEllipse (juce::Rectangle<float> (2.0f * halo, 2.0f * halo).withCentre (centre));
+    g.setColour (orange);
+    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (centre));
+    g.drawEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (centre), 1.5f);
+}
 
+/** The meter's well: the strip less its label column. */
+juce::Rectangle<int> meterWell (juce::Rectangle<int> strip)
+{
+    return strip.withTrimmedLeft (juce::jmin (strip.getWidth(), 70));
+}
+
+void drawStemMeterStill (juce::Graphics& g, int s, juce::Rectangle<int> strip)
+{
     g.setFont (vd::capsFont (11.0f));
-    g.setColour (colour);
-    g.drawText (vd::tr (meter.label), strip.removeFromLeft (juce::jmin (strip.getWidth(), 70)), juce::Justification::centredLeft, true);
+    g.setColour (juce::Colour (stemMeters[s].colour));
+    g.drawText (vd::tr (stemMeters[s].label), strip.withWidth (juce::jmin (strip.getWidth(), 70)), juce::Justification::centredLeft, true);
+    vd::drawInset (g, meterWell (strip).toFloat(), 6.0f);
+}
 
-    const auto well = strip.toFloat();
-    vd::drawInset (g, well, 6.0f);
-
+void drawStemMeterMoving (juce::Graphics& g, int s, juce::Rectangle<int> strip, double stemProgress, bool separating, float phase)
+{
+    const juce::Colour colour (stemMeters[s].colour);
+    const auto hs = strip.getHeight();
+    const auto well = meterWell (strip).toFloat();
     const auto lit = juce::jmax (0.0f, (well.getWidth() - 6.0f) * (float) stemProgress);
     const auto m = well.getX() + 3.0f, e = m + lit;
     const auto columnHeight = (float) juce::jmax (0, hs - 6);
@@ -152,11 +168,9 @@ void drawStemMeter (juce::Graphics& g, int s, juce::Rectangle<int> strip, double
     }
 }
 
-void drawProgressBar (juce::Graphics& g, double percent, float phase, juce::Rectangle<int> bar)
+void drawProgressFill (juce::Graphics& g, double percent, float phase, juce::Rectangle<int> bar)
 {
     const auto area = bar.toFloat();
-    vd::drawInset (g, area, 6.0f);
-
     const auto length = juce::jmax (12.0f, (float) (percent / 100.0) * area.getWidth());
     const auto filled = area.withWidth (length);
     juce::Path fill;
@@ -190,39 +204,73 @@ double stemProgressOf (const JobStatus& job, int stageIndex)
     return juce::jlimit (0.0, 1.0, (trackFraction - 0.02) / 0.72);
 }
 
-void drawMakeProgress (juce::Graphics& g, const MakeProgress& progress)
+namespace
 {
-    const auto& job = progress.job;
-    vd::drawPanel (g, progress.contentsArea.toFloat(), teal, true);
+/** Where the view's parts lie in the CONTENTS panel. */
+struct ProgressLayout
+{
+    juce::Rectangle<int> percentRow, stageRow, stemsHeading, bar;
+    std::array<juce::Rectangle<int>, 4> meters;
 
+    explicit ProgressLayout (juce::Rectangle<int> contentsArea)
+    {
+        const auto inner = contentsArea.reduced (18, 16);
+        auto content = inner.withTrimmedTop (48);
+        percentRow = content.removeFromTop (84);
+        content.removeFromTop (18);
+        stageRow = content.removeFromTop (54);
+        content.removeFromTop (14);
+        stemsHeading = content.removeFromTop (20);
+        content.removeFromTop (10);
+        const auto meterHeight = juce::jlimit (22, 64, (content.getHeight() - 40) / 4 - 10);
+
+        for (auto& meter : meters)
+        {
+            meter = content.removeFromTop (meterHeight);
+            content.removeFromTop (10);
+        }
+
+        bar = inner.withTop (inner.getBottom() - juce::jmin (12, inner.getHeight()));
+    }
+};
+}
+
+juce::Rectangle<int> drawMakeProgressStill (juce::Graphics& g, const MakeProgress& progress)
+{
+    const ProgressLayout layout (progress.contentsArea);
     auto header = progress.contentsHeader;
-    const auto free = vd::drawIconTitle (g, header, vd::iconLines, teal, vd::tr ("MAKING"), progress.packName.trim());
+    const auto timeArea = vd::drawIconTitle (g, header, vd::iconLines, teal, vd::tr ("MAKING"), progress.packName.trim());
+
+    drawPercentRow (g, progress.job, layout.percentRow);
+    drawStageRowStill (g, MakePanel::makeStageIndex (progress.job.stage), StageRow (layout.stageRow));
+    vd::drawSectionHeading (g, layout.stemsHeading, vd::tr ("STEMS"), teal);
+
+    for (int s = 0; s < 4; ++s)
+        drawStemMeterStill (g, s, layout.meters[(size_t) s]);
+
+    vd::drawInset (g, layout.bar.toFloat(), 6.0f);
+    return timeArea;
+}
+
+void drawMakeProgressMoving (juce::Graphics& g, const MakeProgress& progress, juce::Rectangle<int> timeArea)
+{
+    const ProgressLayout layout (progress.contentsArea);
+    const auto& job = progress.job;
+
     g.setFont (vd::textFont (13.0f));
     g.setColour (dimText);
-    g.drawText (MakePanel::formatElapsed (progress.elapsedMs), free, juce::Justification::centredRight, true);
-
-    const auto inner = progress.contentsArea.reduced (18, 16);
-    auto content = inner.withTrimmedTop (48);
-
-    drawPercentRow (g, job, content.removeFromTop (84));
+    g.drawText (MakePanel::formatElapsed (progress.elapsedMs), timeArea, juce::Justification::centredRight, true);
 
     const auto stage = MakePanel::makeStageIndex (job.stage);
-    content.removeFromTop (18);
-    drawStageRow (g, stage, progress.phase, content.removeFromTop (54));
 
-    content.removeFromTop (14);
-    vd::drawSectionHeading (g, content.removeFromTop (20), vd::tr ("STEMS"), teal);
-    content.removeFromTop (10);
+    if (stage >= 0)
+        drawCurrentStage (g, StageRow (layout.stageRow).dot (stage), progress.phase);
 
     const auto stemProgress = stemProgressOf (job, stage);
     const bool separating = stage == 1 && stemProgress < 1.0;
-    const auto meterHeight = juce::jlimit (22, 64, (content.getHeight() - 40) / 4 - 10);
 
     for (int s = 0; s < 4; ++s)
-    {
-        drawStemMeter (g, s, content.removeFromTop (meterHeight), stemProgress, separating, progress.phase);
-        content.removeFromTop (10);
-    }
+        drawStemMeterMoving (g, s, layout.meters[(size_t) s], stemProgress, separating, progress.phase);
 
-    drawProgressBar (g, job.percent, progress.phase, inner.withTop (inner.getBottom() - juce::jmin (12, inner.getHeight())));
+    drawProgressFill (g, job.percent, progress.phase, layout.bar);
 }

@@ -20,6 +20,12 @@ struct MakeProgress
     track and the stage's index in the row of stages. */
 double stemProgressOf (const JobStatus& job, int stageIndex);
 
-/** Draws the view over the CONTENTS panel: the percentage with the stage and the track, the
-    row of stages, the stem meters and the progress bar. */
-void drawMakeProgress (juce::Graphics& g, const MakeProgress& progress);
+/** The parts of the view that change only with the job: the heading, the percentage with the
+    stage and the track, the row of stages without the current one, the stem labels and wells
+    and the progress bar's well, onto the CONTENTS panel (drawn by the caller in the accent
+    ff4ddbcc). Returns the part of the header left free for the elapsed time. */
+juce::Rectangle<int> drawMakeProgressStill (juce::Graphics& g, const MakeProgress& progress);
+
+/** The parts that move with the phase and the clock, over the still ones: the elapsed time in
+    timeArea, the current stage's pulse, the stem meters and the filled progress bar. */
+void drawMakeProgressMoving (juce::Graphics& g, const MakeProgress& progress, juce::Rectangle<int> timeArea);
