@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "PackFixtures.h"
+#include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "editor/SettingsMenu.h"
 #include "editor/UpdateChecker.h"
@@ -19,21 +20,10 @@ namespace
 using Release = vd::updates::Release;
 
 using vdtest::alertWindows;
+using vdtest::makeJobActive;
 using vdtest::messageBoxes;
+using vdtest::settle;
 using vdtest::waitForMessageBox;
-
-/** Lets pending asynchronous work run for a while, for steps that must have no effect. */
-void settle()
-{
-    vdtest::runMessageLoopUntil ([] { return false; }, 150);
-}
-
-void makeJobActive (VendaroProcessor& processor)
-{
-    // With the client's thread stopped the submitted request stays "submitting".
-    processor.engineClient.stopThread (4000);
-    processor.engineClient.submitJob (juce::var (new juce::DynamicObject()));
-}
 
 juce::File writeTestPack (const juce::String& name)
 {

@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "PackFixtures.h"
+#include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "editor/Categories.h"
 #include "editor/LookAndFeel.h"
@@ -37,18 +38,8 @@ void clickAt (juce::Component& target, juce::Point<float> position)
     target.mouseUp (mouseEvent (target, position));
 }
 
-/** Lets pending asynchronous work run for a while, for steps that must have no effect. */
-void settle()
-{
-    vdtest::runMessageLoopUntil ([] { return false; }, 150);
-}
-
-void makeJobActive (VendaroProcessor& processor)
-{
-    // With the client's thread stopped the submitted request stays "submitting".
-    processor.engineClient.stopThread (4000);
-    processor.engineClient.submitJob (juce::var (new juce::DynamicObject()));
-}
+using vdtest::makeJobActive;
+using vdtest::settle;
 
 juce::File writeTrack (const juce::File& file)
 {

@@ -146,7 +146,7 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     nameEditor.onTextChange = [this] { saveSettings(); };
     addAndMakeVisible (nameEditor);
 
-    readSettings();
+    restoreTracks();
 
     makeButton.getProperties().set ("style", "action");
     makeButton.onClick = [this] { startMaking(); };
@@ -173,7 +173,7 @@ MakePanel::~MakePanel()
     processor.engineClient.removeChangeListener (this);
 }
 
-void MakePanel::readSettings()
+void MakePanel::restoreTracks()
 {
     vd::TrackEntries restored;
 

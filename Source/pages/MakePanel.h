@@ -138,7 +138,7 @@ public:
 
 private:
     bool isJobActive() const;
-    void readSettings();
+    void restoreTracks();
     void removeTrack (int row);
     void layoutCountGroup (int group, juce::Rectangle<int>& rest, int rowHeight, int columnWidth);
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
@@ -146,7 +146,8 @@ private:
     /** Repaints an area after something it shows has changed (the timer's frames need not). */
     void refreshView (juce::Rectangle<int> area);
 
-    /** What a frame draws over the still backdrop: nothing, or the moving parts of a job. */
+    /** The page's two layers: what stays until something changes (the backdrop), and what
+        moves with every frame of a running job. */
     enum class Layer
     {
         still,
