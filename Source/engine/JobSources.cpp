@@ -1,6 +1,5 @@
 #include "engine/JobSources.h"
 
-#include <algorithm>
 #include <cwctype>
 #include <locale.h>
 #include <map>
@@ -270,8 +269,15 @@ juce::String guessTrackKind (const juce::String& path, const juce::StringArray& 
 juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
 {
     juce::Array<SourceGroup> groups;
-    // The stem groups of each song key, in list order, so that a stem looks only at its song's.
-    std::map<juce::String, std::vector<int>> stemGroupsOfKey;
+    // The stem groups of each song key in list order, and for each stem the first of them that
+    // may still lack it: groups only gain stems, so that position only moves on, and a long
+    // list of one key's songs is grouped in one pass.
+    struct SongGroups
+    {
+        std::vector<int> groups;
+        std::map<juce::String, size_t> firstOpen;
+    };
+    std::map<juce::String, SongGroups> songs;
 
     for (int position = 0; position < tracks.size(); ++position)
     {
@@ -283,13 +289,15 @@ juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
             continue;
         }
 
-        auto& sameSong = stemGroupsOfKey[songKey (path)];
-        const auto open = std::find_if (sameSong.begin(), sameSong.end(),
-                                        [&] (int g) { return ! groups.getReference (g).stems.containsKey (kind); });
+        auto& song = songs[songKey (path)];
+        auto& open = song.firstOpen[kind];
 
-        if (open != sameSong.end())
+        while (open < song.groups.size() && groups.getReference (song.groups[open]).stems.containsKey (kind))
+            ++open;
+
+        if (open < song.groups.size())
         {
-            auto& group = groups.getReference (*open);
+            auto& group = groups.getReference (song.groups[open]);
             group.stems.set (kind, path);
             group.trackIndices.add (position);
             continue;
@@ -297,7 +305,7 @@ juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
 
         SourceGroup group { groupDisplayName (path), {}, {}, { position } };
         group.stems.set (kind, path);
-        sameSong.push_back (groups.size());
+        song.groups.push_back (groups.size());
         groups.add (group);
     }
 
