@@ -64,6 +64,10 @@ juce::File resolveInsideFolder (const juce::File& item, const juce::File& folder
 /** Whether file is, or links to, a regular file (not a folder, device or pipe). */
 bool isRegularFile (const juce::File& file);
 
+/** Whether a new file can be made in the folder, found by making and removing one: the
+    permission bits alone say yes to root, also where the file system refuses every write. */
+bool canCreateFilesIn (const juce::File& folder);
+
 /** Renames in one step, never replacing what exists at the destination. */
 bool renameNoReplace (const juce::File& source, const juce::File& destination);
 
