@@ -94,27 +94,6 @@ std::vector<int> onsets (const float* samples, int frames, float threshold, int 
     return result;
 }
 
-/** Frequency from the rising zero crossings between two frames. */
-double measuredFrequency (const float* samples, int from, int to, double rate)
-{
-    int first = -1, last = -1, crossings = 0;
-    double firstAt = 0.0, lastAt = 0.0;
-
-    for (int i = from; i < to - 1; ++i)
-    {
-        if (samples[i] < 0.0f && samples[i + 1] >= 0.0f)
-        {
-            const auto at = i + samples[i] / (samples[i] - samples[i + 1]);
-            if (first < 0) { first = i; firstAt = at; }
-            last = i;
-            lastAt = at;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) * rate / (lastAt - firstAt) : 0.0;
-}
-
 /** Waits until the preview worker has written the whole of the loaded preview. */
 bool waitUntilWritten (VendaroProcessor& processor)
 {
@@ -322,13 +301,13 @@ TEST (PreviewFollow, NewHostTempoStretchesTheKeptLoopAgain)
     host.processor.followHostTempo();
     EXPECT_EQ (host.processor.previewSyncedTempo(), 120.0) << "a tempo within 0.01 BPM changes nothing";
 
-    const auto kept = host.processor.previewSound->compact;
+    const auto kept = host.processor.previewSound->kept;
     host.setTempo (121.0);
     host.block();
     host.processor.followHostTempo();
 
     EXPECT_EQ (host.processor.previewSyncedTempo(), 121.0);
-    EXPECT_EQ (host.processor.previewSound->compact, kept) << "a new tempo only stretches: the file is not read again";
+    EXPECT_EQ (host.processor.previewSound->kept, kept) << "a new tempo only stretches: the file is not read again";
     EXPECT_EQ (host.processor.previewSound->frames->length, juce::roundToInt (44100 * 90.0 / 121.0));
     EXPECT_TRUE (host.processor.previewRestart.load());
 }
@@ -561,21 +540,6 @@ TEST (StretchLoop, CompactLoopStretchesLikeItsFloats)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (fromCompact.buffer.getSample (c, i), fromFloats.buffer.getSample (c, i)) << ratio << ", frame " << i;
-    }
-}
-
-TEST (StretchLoop, ToneKeepsItsPitch)
-{
-    for (const auto rate : { 44100.0, 96000.0 })
-    {
-        for (const auto ratio : { 0.8, 1.25 })
-        {
-            juce::AudioBuffer<float> result;
-            ASSERT_TRUE (vd::stretchLoop (tone (2, (int) (rate * 2), 440.0, rate, 0.5f), rate, ratio, result));
-            const auto frames = result.getNumSamples();
-            EXPECT_NEAR (measuredFrequency (result.getReadPointer (1), frames / 4, 3 * frames / 4, rate), 440.0, 1.0)
-                << rate << " Hz, ratio " << ratio;
-        }
     }
 }
 

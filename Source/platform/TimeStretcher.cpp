@@ -22,6 +22,14 @@ namespace
                                                             | RubberBandStretcher::OptionThreadingNever
                                                             | RubberBandStretcher::OptionChannelsTogether;
 
+    /** The rate Rubber Band sizes its windows for. At 88.2 kHz and above its windows are
+        long enough to move clicks ahead of their beat by up to 19 ms at ratio 2.5; sized
+        for a quarter of the rate they stay within 4 ms, with the same pitch. */
+    double engineRate (double sampleRate)
+    {
+        return std::max (sampleRate >= 88200.0 ? sampleRate / 4.0 : sampleRate, 8000.0);
+    }
+
     class RubberBandTimeStretcher final : public TimeStretcher
     {
     public:
@@ -31,7 +39,7 @@ namespace
             outputLeft = std::max (outputFrames, 0);
             finished = false;
             const auto ratio = inputFrames > 0 ? (double) outputFrames / (double) inputFrames : 1.0;
-            stretcher = std::make_unique<RubberBandStretcher> ((size_t) std::max (sampleRate, 8000.0), (size_t) numChannels,
+            stretcher = std::make_unique<RubberBandStretcher> ((size_t) engineRate (sampleRate), (size_t) numChannels,
                                                                stretchOptions, ratio, 1.0);
             stretcher->setExpectedInputDuration ((size_t) std::max (inputFrames, 0));
             stretcher->setMaxProcessSize ((size_t) maxBlockFrames);

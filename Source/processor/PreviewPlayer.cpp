@@ -25,49 +25,20 @@ constexpr double followTempoBpm = 0.01;
 constexpr double unstretchedRatio = 0.0001;
 constexpr double relockSeconds = 0.004;
 
-std::shared_ptr<juce::AudioBuffer<float>> readPreviewFile (juce::AudioFormatManager& formats, const juce::String& file,
-                                                           double& sampleRate)
+std::shared_ptr<vd::KeptSamples> readPreviewFile (juce::AudioFormatManager& formats, const juce::String& file,
+                                                  const vd::FileStamp& stamp)
 {
     if (! juce::File::isAbsolutePath (file))
         return {};
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file)));
     auto decoded = std::make_shared<juce::AudioBuffer<float>>();
+    double sampleRate = 0.0;
 
     if (! vd::readAudio (reader.get(), *decoded, sampleRate, maxPreviewSeconds))
         return {};
 
-    return decoded;
-}
-
-/** Plays the kept samples as they are, as floats. */
-void playKept (PreviewSound& sound)
-{
-    if (sound.decoded == nullptr)
-        sound.decoded = std::make_shared<juce::AudioBuffer<float>> (sound.compact->toAudioBuffer());
-
-    sound.compact.reset();
-    sound.frames = std::make_shared<vd::LoopFrames> (sound.decoded);
-}
-
-/** Keeps the samples compactly for the stretches; the floats go, so that the loop is never
-    kept twice at full size. */
-void keepCompact (PreviewSound& sound)
-{
-    if (sound.compact == nullptr)
-        sound.compact = std::make_shared<const vd::CompactAudio> (*sound.decoded);
-
-    sound.decoded.reset();
-}
-
-int keptChannels (const PreviewSound& sound)
-{
-    return sound.decoded != nullptr ? sound.decoded->getNumChannels() : sound.compact->getNumChannels();
-}
-
-int keptFrames (const PreviewSound& sound)
-{
-    return sound.decoded != nullptr ? sound.decoded->getNumSamples() : sound.compact->getNumSamples();
+    return std::make_shared<vd::KeptSamples> (std::move (decoded), sampleRate, stamp);
 }
 
 /** Where playback of a loop of length frames will be: at the host's beat position while the
@@ -100,7 +71,7 @@ bool VendaroProcessor::startPreviewAtTempo (const juce::String& file, double loo
     // Only the message thread replaces the sound, so it may look at it without the lock.
     const auto* current = previewSound.get();
     const auto stamp = vd::fileStamp (juce::File::isAbsolutePath (file) ? juce::File (file) : juce::File());
-    const auto keptServes = current != nullptr && vd::samePath (current->file, file) && current->stamp == stamp;
+    const auto keptServes = current != nullptr && vd::samePath (current->file, file) && current->kept->stamp == stamp;
 
     if (keptServes && current->loop == sync && (! sync || std::abs (current->syncedHostBpm - bpm) <= sameTempoBpm))
     {
@@ -111,26 +82,17 @@ bool VendaroProcessor::startPreviewAtTempo (const juce::String& file, double loo
     auto sound = std::make_unique<PreviewSound>();
     sound->file = file;
 
-    if (keptServes)
-    {
-        sound->decoded = current->decoded;
-        sound->compact = current->compact;
-        sound->sampleRate = current->sampleRate;
-        sound->stamp = current->stamp;
-    }
-    else
-    {
-        sound->decoded = readPreviewFile (formatManager, file, sound->sampleRate);
+    sound->kept = keptServes ? current->kept : readPreviewFile (formatManager, file, stamp);
 
-        if (sound->decoded == nullptr)
-            return false;
+    if (sound->kept == nullptr)
+        return false;
 
-        sound->stamp = stamp;
-    }
+    const auto& kept = *sound->kept;
+    sound->sampleRate = kept.sampleRate;
 
     const auto ratio = sync ? loopBpm / bpm : 1.0;
     const auto needsStretch = std::abs (ratio - 1.0) >= unstretchedRatio;
-    const auto stretches = needsStretch && vd::canStretchLoop (keptChannels (*sound), keptFrames (*sound), sound->sampleRate, ratio);
+    const auto stretches = needsStretch && vd::canStretchLoop (kept.getNumChannels(), kept.getNumSamples(), kept.sampleRate, ratio);
 
     if (sync && (stretches || ! needsStretch))
     {
@@ -147,7 +109,7 @@ bool VendaroProcessor::startPreviewAtTempo (const juce::String& file, double loo
     else
     {
         previewWorker.cancel();
-        playKept (*sound);
+        sound->frames = std::make_shared<vd::LoopFrames> (sound->kept->floats());
     }
 
     swapPreview (std::move (sound));
@@ -156,15 +118,13 @@ bool VendaroProcessor::startPreviewAtTempo (const juce::String& file, double loo
 
 void VendaroProcessor::prepareInTime (PreviewSound& sound, double ratio)
 {
-    keepCompact (sound);
-
-    const auto frames = sound.compact->getNumSamples();
+    const auto frames = sound.kept->getNumSamples();
     const auto length = vd::stretchedLength (frames, ratio);
     const auto wanted = playbackFrame (previewHostPpq.load(), previewHostPlays.load(), sound.beats, length);
 
-    sound.frames = std::make_shared<vd::LoopFrames> (sound.compact->getNumChannels(), length,
+    sound.frames = std::make_shared<vd::LoopFrames> (sound.kept->getNumChannels(), length,
                                                      vd::stretchStartFrame (wanted, frames, length));
-    previewWorker.post ({ sound.compact, sound.sampleRate, sound.frames });
+    previewWorker.post ({ sound.kept, sound.frames });
 }
 
 void VendaroProcessor::swapPreview (std::unique_ptr<PreviewSound> sound)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/FileSystem.h"
-#include "processor/CompactAudio.h"
+#include "processor/KeptSamples.h"
 #include "processor/StretchLoop.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,8 +11,8 @@
 /** The sound the BROWSE page auditions. */
 struct PreviewSound
 {
-    /** The frames played: the stretched loop as the preview worker writes it, or a view of
-        decoded. */
+    /** The frames played: the stretched loop as the preview worker writes it, or the kept
+        samples themselves. */
     std::shared_ptr<vd::LoopFrames> frames;
     double sampleRate = 44100.0;
     juce::String file;
@@ -30,11 +29,6 @@ struct PreviewSound
         on it reads previous no more, and the message thread frees it. */
     std::atomic<bool> sounded { false };
 
-    /** The file's samples, unstretched, kept (and shared with the sound that replaces this one
-        for the same file, while the file is unchanged on disk) so that a new host tempo only
-        needs a new stretch: as floats while frames plays them, else compactly for the
-        stretches. One of the two is set. The audio thread reads frames alone. */
-    std::shared_ptr<juce::AudioBuffer<float>> decoded;
-    std::shared_ptr<const vd::CompactAudio> compact;
-    vd::FileStamp stamp;
+    /** The file's samples, unstretched; the audio thread reads frames alone. */
+    std::shared_ptr<vd::KeptSamples> kept;
 };

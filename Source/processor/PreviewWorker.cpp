@@ -68,8 +68,9 @@ void PreviewWorker::run()
             continue;
         }
 
+        const auto loop = job->loop->compact();
         const auto stretcher = factory();
-        stretchLoopInto (loopSourceOf (*job->loop), job->sampleRate, *stretcher, *job->frames,
+        stretchLoopInto (loopSourceOf (*loop), job->loop->sampleRate, *stretcher, *job->frames,
                          [this, generation] { return newest.load() == generation && ! threadShouldExit(); });
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/CompactAudio.h"
+#include "processor/KeptSamples.h"
 #include "processor/StretchLoop.h"
 
 #include <juce_core/juce_core.h>
@@ -26,15 +26,15 @@ public:
 
     struct Job
     {
-        std::shared_ptr<const CompactAudio> loop;
-        double sampleRate = 44100.0;
+        std::shared_ptr<KeptSamples> loop;
         std::shared_ptr<LoopFrames> frames;
     };
 
     PreviewWorker();
     ~PreviewWorker() override;
 
-    /** Stretches job.loop into job.frames in place of any earlier request. */
+    /** Stretches job.loop (from its compact form, made first when needed) into job.frames,
+        in place of any earlier request. */
     void post (Job job);
 
     /** Drops the waiting request and stops the running one. */
