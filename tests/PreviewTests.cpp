@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestHelpers.h"
+#include "PreviewHost.h"
 #include "platform/TimeStretcher.h"
 #include "processor/CompactAudio.h"
 #include "processor/PreviewPlayer.h"
@@ -125,20 +125,12 @@ struct Host
 
     void setTempo (double bpm, bool playing = false, double ppq = 0.0)
     {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        head.position = info;
-        processor.hostBpm = bpm;
+        vdtest::setHostTempo (head, processor, bpm, playing, ppq);
     }
 
     juce::AudioBuffer<float> block (int frames = 480)
     {
-        juce::AudioBuffer<float> buffer (2, frames);
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-        return buffer;
+        return vdtest::renderBlock (processor, frames);
     }
 };
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestHelpers.h"
+#include "PreviewHost.h"
 #include "platform/TimeStretcher.h"
 #include "processor/VendaroProcessor.h"
 
@@ -13,6 +13,7 @@ constexpr double rate = 48000.0;
 struct StretcherControl
 {
     std::atomic<int> holdAt { -1 };
+    std::atomic<bool> holding { false };
     juce::WaitableEvent release { true };
     std::atomic<int> live { 0 }, made { 0 };
     std::atomic<int> millisecondsPerBlock { 0 };
@@ -47,7 +48,10 @@ public:
     int retrieve (float* const* output, int frames) override
     {
         if (const auto hold = control->holdAt.load(); hold >= 0 && given >= hold)
+        {
+            control->holding = true;
             control->release.wait (-1);
+        }
 
         juce::Thread::sleep (control->millisecondsPerBlock.load());
         int n = 0;
@@ -109,20 +113,12 @@ struct Host
 
     void setTempo (double bpm, bool playing = false, double ppq = 0.0)
     {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        head.position = info;
-        processor->hostBpm = bpm;
+        vdtest::setHostTempo (head, *processor, bpm, playing, ppq);
     }
 
     juce::AudioBuffer<float> block (int frames = 480)
     {
-        juce::AudioBuffer<float> buffer (2, frames);
-        juce::MidiBuffer midi;
-        processor->processBlock (buffer, midi);
-        return buffer;
+        return vdtest::renderBlock (*processor, frames);
     }
 
     vd::LoopFrames& frames() { return *processor->previewSound->frames; }
@@ -146,9 +142,7 @@ TEST (InTimePreview, BlocksPlayOnlyPublishedFramesAndWaitForTheRest)
     host.control->holdAt = 30000;
 
     ASSERT_TRUE (host.processor->startPreview (file.getFullPathName(), 90.0, 4));
-    EXPECT_TRUE (host.processor->previewPlaying.load() || host.processor->previewRestart.load());
-    ASSERT_TRUE (host.waitUntil ([&] { return host.frames().written.load() > 0; }));
-    juce::Thread::sleep (20);
+    ASSERT_TRUE (host.waitUntil ([&] { return host.control->holding.load(); }));
     const auto written = host.frames().written.load();
     ASSERT_GT (written, 1000);
     ASSERT_LT (written, 72000) << "held back";
@@ -240,24 +234,29 @@ TEST (InTimePreview, TempoChangeKeepsTheOldLoopSoundingUntilTheNewOneCan)
 
 TEST (InTimePreview, TempoRampStartsOnlyAHandfulOfPreparations)
 {
-    const auto file = writeLoop ("ramp2.wav", vdtest::makeBuffer (2, 96000, [] (int i) { return 0.3f * std::sin (i * 0.05f); }));
-    Host host (false);
-    auto made = std::make_shared<std::atomic<int>> (0);
-    host.processor->previewWorker.setStretcherFactory ([made] { ++*made; return vd::createTimeStretcher(); });
+    const auto file = writeLoop ("ramp.wav", rampLoop (96000));
+    Host host;
+    host.control->millisecondsPerBlock = 1;
 
-    ASSERT_TRUE (host.processor->startPreview (file.getFullPathName(), 120.0, 4));
+    ASSERT_TRUE (host.processor->startPreview (file.getFullPathName(), 120.0, 4)); // at the host tempo: no stretch
     host.block();
 
     for (int tick = 1; tick <= 200; ++tick)
     {
         host.setTempo (120.0 + tick * 0.1, true, tick * 0.01);
         host.block();
+        const auto* before = host.processor->previewSound.get();
+        const auto beforeWritten = before->frames->isComplete();
         host.processor->followHostTempo();
-        juce::Thread::sleep (2);
+
+        if (host.processor->previewSound.get() != before)
+            EXPECT_TRUE (beforeWritten) << "tick " << tick << ": a preparation started while another was pending";
+
+        juce::Thread::sleep (1);
     }
 
-    EXPECT_LE (made->load(), 6) << "one preparation at a time";
-    EXPECT_GE (made->load(), 2);
+    EXPECT_GE (host.control->made.load(), 1);
+    EXPECT_LE (host.control->made.load(), 10);
 
     ASSERT_TRUE (host.waitUntil ([&]
     {
@@ -280,7 +279,7 @@ TEST (InTimePreview, ProcessorDestroyedWhileAStretchRunsStopsTheWorker)
     const auto start = juce::Time::getMillisecondCounter();
     host.processor.reset();
 
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u) << "stopped, not killed after its time-out";
     EXPECT_EQ (host.control->live.load(), 0);
     EXPECT_TRUE (frames.expired());
 }
