@@ -17,12 +17,12 @@ namespace
 
     using Pointers = std::array<float*, maxChannels>;
 
-    Pointers pointersOf (juce::AudioBuffer<float>& buffer, int frame = 0)
+    Pointers pointersOf (juce::AudioBuffer<float>& buffer)
     {
         Pointers pointers {};
 
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-            pointers[(size_t) c] = buffer.getWritePointer (c, frame);
+            pointers[(size_t) c] = buffer.getWritePointer (c);
 
         return pointers;
     }
