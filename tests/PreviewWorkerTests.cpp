@@ -227,7 +227,9 @@ TEST (InTimePreview, TempoChangeKeepsTheOldLoopSoundingUntilTheNewOneCan)
 
     host.control->release.signal();
     ASSERT_TRUE (host.waitUntil ([&] { return host.frames().isComplete(); }));
-    host.block (480);
+    const auto handover = host.block (480);
+    EXPECT_EQ (handover.getSample (0, 0), 0.0f) << "the new loop's first frame fades in";
+    EXPECT_GT (handover.getSample (0, 479), 0.0f);
     const auto after = host.block (480);
     EXPECT_NEAR (after.getSample (0, 479), (4800.0f + 959.0f) / 0.9f / 96000.0f, 2.0e-4f) << "now the new one, in line";
 }

@@ -207,17 +207,18 @@ struct FrameReader
     {
     }
 
-    /** Adds the frame at position (interpolated towards the next, or the first after the
-        last) to out at level; false, adding nothing, when either frame is not written. */
-    bool add (juce::AudioBuffer<float>& out, int k, double position, float level) const
+    /** Whether the frames at position and after it (or the first after the last) are written. */
+    bool holds (double position) const noexcept
     {
-        const auto len = frames.length;
         const auto i = (int) position;
-        const auto j = i + 1 < len ? i + 1 : 0;
+        return frames.holds (i, written) && frames.holds (next (i), written);
+    }
 
-        if (! frames.holds (i, written) || ! frames.holds (j, written))
-            return false;
-
+    /** Adds the frame at position, interpolated towards the next, to out at level. */
+    void add (juce::AudioBuffer<float>& out, int k, double position, float level) const
+    {
+        const auto i = (int) position;
+        const auto j = next (i);
         const auto frac = (float) (position - i);
 
         for (int c = 0; c < out.getNumChannels(); ++c)
@@ -225,9 +226,9 @@ struct FrameReader
             const auto* src = frames.buffer.getReadPointer (juce::jmin (c, frames.channels - 1));
             out.addSample (c, k, (src[i] + (src[j] - src[i]) * frac) * level * gain);
         }
-
-        return true;
     }
+
+    int next (int i) const noexcept { return i + 1 < frames.length ? i + 1 : 0; }
 
     const vd::LoopFrames& frames;
     const int written;
@@ -266,11 +267,14 @@ void VendaroProcessor::mixPreview (juce::AudioBuffer<float>& buffer, double ppq,
     auto position = previewReadPosition;
 
     // Until this sound has played a frame of its own, the loop it replaced fills in for it.
-    const auto* previous = sound.sounded.load (std::memory_order_relaxed) ? nullptr : sound.previous.get();
+    auto sounded = sound.sounded.load (std::memory_order_relaxed);
     std::optional<FrameReader> stand;
 
-    if (previous != nullptr)
-        stand.emplace (*previous->frames);
+    if (! sounded && sound.previous != nullptr)
+        stand.emplace (*sound.previous->frames);
+
+    // The same place in the loop it replaced, whose length differs.
+    const auto standScale = stand.has_value() ? stand->frames.length / lenD : 0.0;
 
     if (looping && position >= lenD)
         position = std::fmod (position, lenD);
@@ -309,22 +313,29 @@ void VendaroProcessor::mixPreview (juce::AudioBuffer<float>& buffer, double ppq,
 
         auto advances = true;
 
-        if (own.add (buffer, k, position, gain * previewFade * previewFadeIn))
+        if (own.holds (position))
         {
-            if (stand.has_value())
+            if (! sounded)
             {
-                // From here on this sound plays its own frames; the first fades in, as a jump does.
-                stand.reset();
+                // From here on this sound plays its own frames; after the loop it replaced they
+                // fade in, as after a jump.
+                sounded = true;
                 sound.sounded.store (true, std::memory_order_release);
-                previewFadeIn = 0.0f;
+
+                if (stand.has_value())
+                {
+                    stand.reset();
+                    previewFadeIn = 0.0f;
+                }
             }
-            else if (! sound.sounded.load (std::memory_order_relaxed))
-            {
-                sound.sounded.store (true, std::memory_order_release);
-            }
+
+            own.add (buffer, k, position, gain * previewFade * previewFadeIn);
         }
-        else if (! (stand.has_value()
-                    && stand->add (buffer, k, position / lenD * stand->frames.length, gain * previewFade * previewFadeIn)))
+        else if (stand.has_value() && stand->holds (position * standScale))
+        {
+            stand->add (buffer, k, position * standScale, gain * previewFade * previewFadeIn);
+        }
+        else
         {
             // Not written yet: silence. Following the host, the place moves on and the frames
             // fade in when they come; else playback waits for them where it is.
