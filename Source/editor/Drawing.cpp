@@ -44,6 +44,14 @@ juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour 
     return { top, 0.0f, y1, bottom, 0.0f, y2, false };
 }
 
+juce::Colour brightenedBy (juce::Colour c, float amount)
+{
+    const auto move = [=] (juce::uint8 channel)
+    { return (juce::uint8) juce::jlimit (0, 255, (int) (255.0f - (float) (255 - channel) / (1.0f + amount))); };
+
+    return juce::Colour (move (c.getRed()), move (c.getGreen()), move (c.getBlue()), c.getAlpha());
+}
+
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height)
 {
     return { x, y, juce::jmax (0.0f, width), juce::jmax (0.0f, height) };
@@ -442,12 +450,21 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vecto
     const auto played = towardsWhite (colour, 2, 3);
     const auto rest = colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha));
 
+    // One path for the played bars and one for the rest: filling a few hundred bars one by
+    // one costs far more than filling them together.
+    juce::Path playedBars, restBars;
+
     for (int i = 0; i < bars; ++i)
     {
         const auto u = heights[(size_t) i];
-        g.setColour (position >= 0.0f && position > (float) i / (float) bars ? played : rest);
-        g.fillRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
+        auto& path = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
+        path.addRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
     }
+
+    g.setColour (played);
+    g.fillPath (playedBars);
+    g.setColour (rest);
+    g.fillPath (restBars);
 
     if (bars > 0 && position >= 0.0f && position <= 1.0f)
     {

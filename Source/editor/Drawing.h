@@ -19,6 +19,10 @@ juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area);
 /** A linear gradient running down from y1 to y2 (at x 0). */
 juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2);
 
+/** The colour brightened by amount: each of red, green and blue v becomes
+    255 - (255 - v) / (1 + amount), truncated; alpha kept. */
+juce::Colour brightenedBy (juce::Colour colour, float amount);
+
 /** A rectangle whose negative width or height becomes 0. */
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height);
 

@@ -8,6 +8,7 @@
 #include "processor/AuditionNote.h"
 #include "processor/KitPlayer.h"
 #include "processor/PreviewSound.h"
+#include "processor/PreviewWorker.h"
 #include "processor/SamplerEngine.h"
 #include "processor/SamplerParameters.h"
 
@@ -104,14 +105,16 @@ public:
     void auditionSamplerNote (int note);
 
     /** Auditions a file from its start; a loop with a tempo and length in beats is stretched to
-        the host tempo first when IN TIME is on. False when the file cannot be read. */
+        the host tempo when IN TIME is on, by the preview worker, and sounds as its frames are
+        written. False when the file cannot be read. */
     bool startPreview (const juce::String& file, double loopBpm, int beats);
     /** Fades the preview out over 6 ms. */
     void stopPreview();
     juce::String previewFile();
-    /** The host tempo the loaded in-time loop was stretched for, else 0. */
+    /** The host tempo the loaded in-time loop is (being) stretched for, else 0. */
     double previewSyncedTempo();
-    /** Stretches a playing in-time loop again when the host tempo has moved. */
+    /** Stretches a playing in-time loop again when the host tempo has moved, once the
+        stretch before it is done. */
     void followHostTempo();
 
     std::atomic<bool> previewInTime { true };
@@ -131,6 +134,7 @@ public:
     std::unique_ptr<PreviewSound> previewSound;
     std::atomic<bool> previewPlaying { false }, previewRestart { false }, previewStopping { false };
     std::atomic<float> previewPosition { 0.0f };
+    vd::PreviewWorker previewWorker;
     /** The pages' exports, which go on after the editor closes; declared last, so that the
         processor waits for them before any other member goes. */
     vd::ExportJobs exports;
@@ -150,11 +154,15 @@ private:
     float previewFadeOutStep = 0.0f;
     float previewFadeIn = 1.0f;
     float previewFadeInStep = 1.0f;
+    std::atomic<double> previewHostPpq { 0.0 };
+    std::atomic<bool> previewHostPlays { false };
 
     std::array<std::atomic<float>*, vd::paramIds::count> rawParameters {};
 
     bool startPreviewAtTempo (const juce::String& file, double loopBpm, int beats, double bpm);
+    void prepareInTime (PreviewSound& sound, double ratio);
     void swapPreview (std::unique_ptr<PreviewSound> sound);
+    void freeSoundedPrevious();
     void mixPreview (juce::AudioBuffer<float>& buffer, double ppq, bool synced);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroProcessor)
