@@ -9,6 +9,7 @@
 #include "packs/LiveUserLibrary.h"
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"
+#include "platform/UserFolders.h"
 
 juce::String KitPanel::kitName() const
 {
@@ -46,9 +47,7 @@ void KitPanel::exportKit (bool toLive)
 
     if (! toLive)
     {
-        const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-        chooser = std::make_unique<juce::FileChooser> (vd::tr ("Where should the kit go?"),
-                                                       desktop.isDirectory() ? desktop : juce::File(), juce::String(), true);
+        chooser = std::make_unique<juce::FileChooser> (vd::tr ("Where should the kit go?"), vd::desktopFolder(), juce::String(), true);
 
         // The chooser belongs to the page: destroying the page destroys it and its callback.
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,

@@ -9,6 +9,7 @@
 #include "packs/SamplerWavExport.h"
 #include "packs/SimplerExport.h"
 #include "platform/Launcher.h"
+#include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
 
 namespace
@@ -16,13 +17,6 @@ namespace
 bool isLoadedFile (const juce::String& path)
 {
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-}
-
-/** Where the export choosers open: the Desktop, or no folder at all when there is none. */
-juce::File chooserStartFolder()
-{
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    return desktop.isDirectory() ? desktop : juce::File();
 }
 
 juce::String failure (const juce::Result& result)
@@ -95,7 +89,7 @@ void SamplerPanel::exportChosen (bool toSimpler)
         return exportSimplerToLive (sound, settings);
 
     // The chooser belongs to the page: deleting the page deletes it and cancels the callback.
-    chooser = std::make_unique<juce::FileChooser> (vd::tr ("Where should the WAV go?"), chooserStartFolder(), juce::String(), true);
+    chooser = std::make_unique<juce::FileChooser> (vd::tr ("Where should the WAV go?"), vd::desktopFolder(), juce::String(), true);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [this, sound, settings] (const juce::FileChooser& chosen) { exportWavWithTags (chosen, sound, settings); });
 }

@@ -77,4 +77,10 @@ juce::File childOf (const juce::File& folder, const juce::String& relativePath)
 {
     return folder == juce::File() ? juce::File() : folder.getChildFile (relativePath);
 }
+
+juce::File desktopFolder()
+{
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return desktop.isDirectory() ? desktop : juce::File();
+}
 }
