@@ -526,6 +526,16 @@ TEST_F (GuiBrowserPanel, SearchMatchesEveryWordInAnyPartIgnoringCase)
         search (c.text);
         EXPECT_EQ (visibleFileNames(), c.expected) << c.text;
     }
+
+    // Category names are searched in the language shown, also after it changes.
+    vd::setLanguageIndex (3);
+    page->refreshTexts();
+    search (vd::categoryDisplayName ("kick"));
+    EXPECT_EQ (visibleFileNames(), juce::StringArray ("Big Kick.wav"));
+
+    // Another pack's sounds are searched by their own texts.
+    page->openPack (writePack ("B", "2023-01-01", { oneShot ("Other Kick.wav") }));
+    EXPECT_EQ (visibleFileNames(), juce::StringArray ("Other Kick.wav"));
 }
 
 TEST_F (GuiBrowserPanel, KeyAndLengthOrdersAreStable)

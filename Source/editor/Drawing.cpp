@@ -86,9 +86,20 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
 {
+    drawPanelShadow (g, r);
+    drawPanelFace (g, r, accent, accentBar);
+}
+
+void drawPanelShadow (juce::Graphics& g, juce::Rectangle<float> r)
+{
     const auto shape = roundedRectPath (r, 16.0f);
     drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 });
     drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 });
+}
+
+void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
+{
+    const auto shape = roundedRectPath (r, 16.0f);
 
     g.setGradientFill (verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()));
     g.fillPath (shape);
@@ -245,12 +256,21 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vecto
     const auto played = towardsWhite (colour, 2, 3);
     const auto rest = colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha));
 
+    // The bars are 1.4 px wide: plain rectangles, filled as two lists, look the same as rounded
+    // ones and cost a fraction of a path each.
+    juce::RectangleList<float> playedBars, restBars;
+
     for (int i = 0; i < bars; ++i)
     {
         const auto u = heights[(size_t) i];
-        g.setColour (position >= 0.0f && position > (float) i / (float) bars ? played : rest);
-        g.fillRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
+        auto& list = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
+        list.addWithoutMerging ({ r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u });
     }
+
+    g.setColour (played);
+    g.fillRectList (playedBars);
+    g.setColour (rest);
+    g.fillRectList (restBars);
 
     if (bars > 0 && position >= 0.0f && position <= 1.0f)
     {

@@ -28,6 +28,11 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 /** A raised card of the pages, with an optional glowing accent bar at its left. */
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar);
 
+/** The two parts of drawPanel: the soft shadows under the card (black, the costly part) and the
+    card itself with its accent. */
+void drawPanelShadow (juce::Graphics& g, juce::Rectangle<float> area);
+void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar);
+
 /** A dark display area with scan lines. */
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float cornerRadius);
 

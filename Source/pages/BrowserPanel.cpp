@@ -184,6 +184,9 @@ void BrowserPanel::openPack (const juce::File& folder)
 
     const auto readable = folder.isDirectory() || vd::isFavouritesFolder (folder);
     pack = readable ? vd::readPack (folder) : nullptr;
+    searchTexts.clear();
+    soundLengths.clear();
+    keyPitches.clear();
     processor.state.setProperty ("lastPack", openedPack().getFullPathName(), nullptr);
 
     if (pack != nullptr && pack->isFavourites)
@@ -340,6 +343,7 @@ void BrowserPanel::refreshTexts()
     const auto packId = packSwitcher.getSelectedId();
     const auto trackId = trackFilter.getSelectedId();
     const auto sortId = sortBox.getSelectedId();
+    searchTexts.clear(); // they hold translated category names
 
     packSwitcher.setTextWhenNothingSelected (vd::tr ("No packs yet"));
     packSwitcher.setTooltip (vd::tr ("Switch pack"));

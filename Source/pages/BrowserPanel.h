@@ -2,6 +2,7 @@
 
 #include "packs/Pack.h"
 #include "packs/PackList.h"
+#include "editor/PanelCache.h"
 #include "pages/BrowseLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,6 +127,7 @@ private:
     void showExportMenu();
 
     void wireControls();
+    void sortVisibleSounds();
     void enableActions();
     void fillTrackFilter();
     void refreshPackListKeepingSelection();
@@ -143,6 +145,9 @@ private:
     juce::Array<vd::PackInfo> packs;
     std::unique_ptr<vd::Pack> pack;
     std::vector<int> visibleSounds;
+    /** What each sound of the open pack is searched and sorted by, made when first needed. */
+    std::vector<juce::String> searchTexts;
+    std::vector<int> soundLengths, keyPitches;
     juce::String categoryFilter;
     bool suppressAudition = false;
     bool wasPlaying = false;
@@ -162,6 +167,7 @@ private:
     juce::TextButton inTimeButton;
 
     vd::BrowseLayout layout;
+    vd::PanelCache panels;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrowserPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserPanel)

@@ -114,7 +114,7 @@ void BrowserPanel::paint (juce::Graphics& g)
 
 void BrowserPanel::paintHeader (juce::Graphics& g)
 {
-    vd::drawPanel (g, layout.topBand.toFloat(), palette::orange, true);
+    panels.drawPanel (g, layout.topBand, palette::orange, true);
 
     auto area = layout.packNameArea;
     drawPackTile (g, area.removeFromLeft (juce::jmin (area.getWidth(), 52)));
@@ -149,7 +149,7 @@ void BrowserPanel::paintHeader (juce::Graphics& g)
 void BrowserPanel::paintCategories (juce::Graphics& g)
 {
     const auto& column = layout.leftColumn;
-    vd::drawPanel (g, column.toFloat(), palette::violet, true);
+    panels.drawPanel (g, column, palette::violet, true);
 
     juce::Rectangle<int> title (column.getX() + 16, column.getY() + 14, juce::jmax (0, column.getWidth() - 32), 26);
     vd::drawIconTitle (g, title, vd::iconSquares, palette::violet, vd::tr ("CATEGORIES"), {});
@@ -198,7 +198,7 @@ void BrowserPanel::paintCategories (juce::Graphics& g)
 void BrowserPanel::paintListPanel (juce::Graphics& g)
 {
     const auto colour = filterColour (categoryFilter);
-    vd::drawPanel (g, layout.listPanel.toFloat(), colour, true);
+    panels.drawPanel (g, layout.listPanel, colour, true);
 
     const auto& title = layout.listTitleArea;
     const auto heading = categoryFilter.isEmpty() ? vd::tr ("EVERYTHING") : vd::upperText (vd::categoryDisplayName (categoryFilter));
@@ -232,7 +232,7 @@ void BrowserPanel::paintNowPlaying (juce::Graphics& g)
     const auto playing = isPlayingSound (current);
     const auto colour = current != nullptr ? vd::categoryColour (current->category) : palette::orange;
 
-    vd::drawPanel (g, layout.bottomBand.toFloat(), colour, false);
+    panels.drawPanel (g, layout.bottomBand, colour, false);
     paintPlayButton (g, current, playing, colour);
 
     const auto& area = layout.nowPlayingArea;

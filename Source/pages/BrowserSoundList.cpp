@@ -11,6 +11,7 @@
 #include "processor/VendaroProcessor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace
@@ -30,59 +31,69 @@ juce::StringArray searchWordsOf (const juce::String& text)
     return words;
 }
 
-/** Builds what a sound is searched by, keeping each category label once per call. */
-class SearchTexts
+/** Builds what a sound is searched by in lower case, making each category label and track
+    name once. */
+class SearchTextBuilder
 {
 public:
     juce::String of (const vd::Sound& sound)
     {
-        return (sound.file.getFileName() + " " + categoryLabel (sound) + " " + vd::sourceTrackName (sound) + " "
-                + vd::keyLabel (sound))
-            .toLowerCase();
+        const auto& label = cached (labels, sound.category + "\n" + sound.subkind, [&] { return vd::sampleCategoryLabel (sound); });
+        const auto& track = cached (tracks, sound.source, [&] { return vd::sourceTrackName (sound); });
+        return (sound.file.getFileName() + " " + label + " " + track + " " + vd::keyLabel (sound)).toLowerCase();
     }
 
 private:
-    std::unordered_map<juce::String, juce::String> labels;
+    using Texts = std::unordered_map<juce::String, juce::String>;
+    Texts labels, tracks;
 
-    const juce::String& categoryLabel (const vd::Sound& sound)
+    template <typename Make>
+    static const juce::String& cached (Texts& texts, const juce::String& key, Make&& make)
     {
-        const auto key = sound.category + "\n" + sound.subkind;
-        const auto found = labels.find (key);
-
-        if (found != labels.end())
-            return found->second;
-
-        return labels.emplace (key, vd::sampleCategoryLabel (sound)).first->second;
+        const auto found = texts.find (key);
+        return found != texts.end() ? found->second : texts.emplace (key, make()).first->second;
     }
 };
 
+/** Whether every word occurs in the text. Both are UTF-8, in which a byte-wise match is a match
+    of whole characters, so the C library's fast search serves. */
 bool containsEvery (const juce::String& text, const juce::StringArray& words)
 {
+    const auto* raw = text.toRawUTF8();
+
     for (const auto& word : words)
-        if (! text.contains (word))
+        if (std::strstr (raw, word.toRawUTF8()) == nullptr)
             return false;
 
     return true;
 }
 
-void sortSounds (std::vector<int>& indices, const std::vector<vd::Sound>& sounds, int order)
+/** Sorts by a value of each sound, keeping the pack order of equal values. */
+void sortBy (std::vector<int>& indices, const std::vector<int>& values)
 {
-    if (order == byLength)
-    {
-        std::stable_sort (indices.begin(), indices.end(),
-                          [&] (int a, int b) { return sounds[(size_t) a].lengthMs < sounds[(size_t) b].lengthMs; });
-    }
-    else if (order == byKey)
-    {
-        std::vector<int> pitch (sounds.size());
-
-        for (const auto i : indices)
-            pitch[(size_t) i] = vd::pitchClassOfNote (vd::keyLabel (sounds[(size_t) i]));
-
-        std::stable_sort (indices.begin(), indices.end(),
-                          [&] (int a, int b) { return pitch[(size_t) a] < pitch[(size_t) b]; });
-    }
+    std::stable_sort (indices.begin(), indices.end(), [&] (int a, int b) { return values[(size_t) a] < values[(size_t) b]; });
 }
+}
+
+void BrowserPanel::sortVisibleSounds()
+{
+    const auto& sounds = pack->sounds;
+    const auto order = sortBox.getSelectedItemIndex();
+
+    if (order != byLength && order != byKey)
+        return;
+
+    auto& values = order == byLength ? soundLengths : keyPitches;
+
+    if (values.size() != sounds.size())
+    {
+        values.clear();
+
+        for (const auto& sound : sounds)
+            values.push_back (order == byLength ? sound.lengthMs : vd::pitchClassOfNote (vd::keyLabel (sound)));
+    }
+
+    sortBy (visibleSounds, values);
 }
 
 //==============================================================================
@@ -95,8 +106,17 @@ void BrowserPanel::applyFilter()
         const auto trackId = trackFilter.getSelectedId();
         const auto track = trackId < 2 ? juce::String() : pack->tracks[trackId - 2];
         const auto words = searchWordsOf (searchField.getText());
-        SearchTexts searchTexts;
         const auto& sounds = pack->sounds;
+
+        if (! words.isEmpty() && searchTexts.size() != sounds.size())
+        {
+            SearchTextBuilder builder;
+            searchTexts.clear();
+            searchTexts.reserve (sounds.size());
+
+            for (const auto& sound : sounds)
+                searchTexts.push_back (builder.of (sound));
+        }
 
         for (size_t i = 0; i < sounds.size(); ++i)
         {
@@ -104,13 +124,13 @@ void BrowserPanel::applyFilter()
 
             if ((categoryFilter.isNotEmpty() && categoryFilter != sound.category)
                 || (track.isNotEmpty() && track != sound.source)
-                || (! words.isEmpty() && ! containsEvery (searchTexts.of (sound), words)))
+                || (! words.isEmpty() && ! containsEvery (searchTexts[i], words)))
                 continue;
 
             visibleSounds.push_back ((int) i);
         }
 
-        sortSounds (visibleSounds, sounds, sortBox.getSelectedItemIndex());
+        sortVisibleSounds();
     }
 
     list.deselectAllRows();

@@ -187,7 +187,8 @@ void SampleRow::paint (juce::Graphics& g)
 
     drawSecondLine (g, { text.getX(), n + 6.0f, text.getWidth(), 18.0f }, *sound, page.isShowingFavourites(), colour);
 
-    g.setFont (textFont (12.5f));
+    // The text font, or the CJK face for the translated bar counts in Chinese and Japanese.
+    g.setFont (font (12.5f));
     g.setColour (palette::dimText);
     g.drawText (sampleLengthLabel (*sound), clampedRect ((float) columns.length.getX(), 2.0f, (float) columns.length.getWidth(), h),
                 juce::Justification::centredRight, true);
