@@ -1,8 +1,8 @@
 #pragma once
 
+#include "editor/PanelCache.h"
 #include "packs/Pack.h"
 #include "packs/PackList.h"
-#include "editor/PanelCache.h"
 #include "pages/BrowseLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -132,7 +132,6 @@ private:
     void fillTrackFilter();
     void refreshPackListKeepingSelection();
     bool toggleFavouritesOfSelection();
-    juce::Rectangle<int> categoryRow (int i) const;
     int categoryRowAt (juce::Point<int> position) const;
 
     void paintHeader (juce::Graphics& g);

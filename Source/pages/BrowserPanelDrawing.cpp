@@ -82,11 +82,6 @@ void BrowserPanel::resized()
     inTimeButton.setBounds (layout.inTimeButton);
 }
 
-juce::Rectangle<int> BrowserPanel::categoryRow (int i) const
-{
-    return vd::categoryRowBounds (layout.leftColumn, categoriesInPack().size(), i);
-}
-
 int BrowserPanel::categoryRowAt (juce::Point<int> position) const
 {
     const auto entries = categoriesInPack().size();
@@ -160,7 +155,7 @@ void BrowserPanel::paintCategories (juce::Graphics& g)
     for (int i = 0; i < rows; ++i)
     {
         const auto& category = categories[i];
-        const auto row = categoryRow (i);
+        const auto row = vd::categoryRowBounds (column, categories.size(), i);
         const auto rowF = row.toFloat();
         const auto selected = category == categoryFilter;
         const auto colour = filterColour (category);
