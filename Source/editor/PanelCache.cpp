@@ -9,15 +9,9 @@ namespace
     /** Room around a panel for its shadows: the large one reaches 31 px out and 16 px down. */
     constexpr int shadowMargin = 48;
 
-    /** Enough for every panel of a page and a few accents or sizes more. */
-    constexpr size_t maxEntries = 8;
-
-    template <typename Key>
-    bool sameKey (const Key& a, const Key& b)
-    {
-        return a.width == b.width && a.height == b.height && a.scale == b.scale && a.accent == b.accent
-            && a.accentBar == b.accentBar;
-    }
+    /** The four panels of a page and one accent more; shadows for the four sizes. Shadows are
+        kept as alpha alone, a quarter of the memory of a panel. */
+    constexpr size_t maxPanels = 5, maxShadows = 4;
 }
 
 void PanelCache::drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accent, bool accentBar)
@@ -28,12 +22,13 @@ void PanelCache::drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto local = juce::Rectangle<int> (shadowMargin, shadowMargin, area.getWidth(), area.getHeight()).toFloat();
 
-    const auto& panel = find (panels, { area.getWidth(), area.getHeight(), scale, accent.getARGB(), accentBar, {} },
+    const auto& panel = find (panels, { area.getWidth(), area.getHeight(), scale, false, accent.getARGB(), accentBar, {} },
                               [&] (juce::Graphics& pg)
                               {
-                                  const auto& shadow = find (shadows, { area.getWidth(), area.getHeight(), scale, 0, false, {} },
+                                  const auto& shadow = find (shadows, { area.getWidth(), area.getHeight(), scale, true, 0, false, {} },
                                                              [&] (juce::Graphics& sg) { drawPanelShadow (sg, local); });
-                                  pg.drawImageTransformed (shadow.image, juce::AffineTransform::scale (1.0f / scale));
+                                  pg.setColour (juce::Colours::black);
+                                  pg.drawImageTransformed (shadow.image, juce::AffineTransform::scale (1.0f / scale), true);
                                   drawPanelFace (pg, local, accent, accentBar);
                               });
 
@@ -47,20 +42,27 @@ void PanelCache::drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::
 
 const PanelCache::Entry& PanelCache::find (std::list<Entry>& entries, Entry key, const std::function<void (juce::Graphics&)>& render)
 {
+    const auto sameKey = [&key] (const Entry& e)
+    {
+        return e.width == key.width && e.height == key.height && e.scale == key.scale && e.shadowAlone == key.shadowAlone
+            && e.accent == key.accent && e.accentBar == key.accentBar;
+    };
+
     for (auto it = entries.begin(); it != entries.end(); ++it)
     {
-        if (sameKey (*it, key))
+        if (sameKey (*it))
         {
             entries.splice (entries.begin(), entries, it);
             return entries.front();
         }
     }
 
-    if (entries.size() >= maxEntries)
+    if (entries.size() >= (key.shadowAlone ? maxShadows : maxPanels))
         entries.pop_back();
 
     const auto pixels = [&] (int size) { return juce::roundToInt ((float) (size + 2 * shadowMargin) * key.scale); };
-    key.image = juce::Image (juce::Image::ARGB, pixels (key.width), pixels (key.height), true);
+    const auto format = key.shadowAlone ? juce::Image::SingleChannel : juce::Image::ARGB;
+    key.image = juce::Image (format, pixels (key.width), pixels (key.height), true);
 
     {
         juce::Graphics g (key.image);

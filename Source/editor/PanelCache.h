@@ -20,7 +20,8 @@ private:
     {
         int width, height;
         float scale;
-        juce::uint32 accent; // 0 for a shadow alone
+        bool shadowAlone;
+        juce::uint32 accent;
         bool accentBar;
         /** The panel with its shadows around it. */
         juce::Image image;
