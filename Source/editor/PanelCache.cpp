@@ -40,6 +40,34 @@ void PanelCache::drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::
         g.drawImageTransformed (panel.image, juce::AffineTransform::scale (1.0f / scale).translated (origin.toFloat()));
 }
 
+void PanelCache::drawPanels (juce::Graphics& g, juce::Rectangle<int> bounds, const std::vector<Panel>& panelsToDraw)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (bounds.isEmpty())
+        return;
+
+    if (layer.isNull() || bounds != layerBounds || scale != layerScale || panelsToDraw != layerPanels)
+    {
+        layer = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) bounds.getWidth() * scale),
+                             juce::roundToInt ((float) bounds.getHeight() * scale), true);
+        juce::Graphics lg (layer);
+        lg.addTransform (juce::AffineTransform::scale (scale));
+
+        for (const auto& panel : panelsToDraw)
+            drawPanel (lg, panel.area - bounds.getPosition(), panel.accent, panel.accentBar);
+
+        layerBounds = bounds;
+        layerScale = scale;
+        layerPanels = panelsToDraw;
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (layer, bounds.getX(), bounds.getY());
+    else
+        g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale).translated (bounds.getPosition().toFloat()));
+}
+
 const PanelCache::Entry& PanelCache::find (std::list<Entry>& entries, Entry key, const std::function<void (juce::Graphics&)>& render)
 {
     const auto sameKey = [&key] (const Entry& e)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <list>
+#include <vector>
 
 namespace vd
 {
@@ -14,6 +15,22 @@ class PanelCache
 {
 public:
     void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accent, bool accentBar);
+
+    struct Panel
+    {
+        juce::Rectangle<int> area;
+        juce::Colour accent;
+        bool accentBar;
+
+        bool operator== (const Panel& other) const
+        {
+            return area == other.area && accent == other.accent && accentBar == other.accentBar;
+        }
+    };
+
+    /** Draws the panels, in order, as one layer over bounds, kept until a panel or the size
+        changes: a repaint then copies one image instead of one per panel. */
+    void drawPanels (juce::Graphics& g, juce::Rectangle<int> bounds, const std::vector<Panel>& panelsToDraw);
 
 private:
     struct Entry
@@ -31,5 +48,10 @@ private:
     const Entry& find (std::list<Entry>& entries, Entry key, const std::function<void (juce::Graphics&)>& render);
 
     std::list<Entry> shadows, panels;
+
+    juce::Image layer;
+    juce::Rectangle<int> layerBounds;
+    float layerScale = 0.0f;
+    std::vector<Panel> layerPanels;
 };
 }

@@ -137,7 +137,7 @@ private:
     void paintHeader (juce::Graphics& g);
     void paintCategories (juce::Graphics& g);
     void paintListPanel (juce::Graphics& g);
-    void paintNowPlaying (juce::Graphics& g);
+    void paintNowPlaying (juce::Graphics& g, const vd::Sound* current, juce::Colour colour);
     void paintPlayButton (juce::Graphics& g, const vd::Sound* current, bool playing, juce::Colour colour);
 
     VendaroProcessor& processor;

@@ -97,10 +97,19 @@ int BrowserPanel::categoryRowAt (juce::Point<int> position) const
 //==============================================================================
 void BrowserPanel::paint (juce::Graphics& g)
 {
+    const auto* current = currentPreviewSound();
+    const auto nowPlayingColour = current != nullptr ? vd::categoryColour (current->category) : palette::orange;
+
+    panels.drawPanels (g, getLocalBounds(),
+                       { { layout.topBand, palette::orange, true },
+                         { layout.leftColumn, palette::violet, true },
+                         { layout.listPanel, filterColour (categoryFilter), true },
+                         { layout.bottomBand, nowPlayingColour, false } });
+
     paintHeader (g);
     paintCategories (g);
     paintListPanel (g);
-    paintNowPlaying (g);
+    paintNowPlaying (g, current, nowPlayingColour);
 
     g.setFont (vd::capsFont (10.0f));
     g.setColour (palette::dimText);
@@ -109,8 +118,6 @@ void BrowserPanel::paint (juce::Graphics& g)
 
 void BrowserPanel::paintHeader (juce::Graphics& g)
 {
-    panels.drawPanel (g, layout.topBand, palette::orange, true);
-
     auto area = layout.packNameArea;
     drawPackTile (g, area.removeFromLeft (juce::jmin (area.getWidth(), 52)));
     area.removeFromLeft (14);
@@ -144,8 +151,6 @@ void BrowserPanel::paintHeader (juce::Graphics& g)
 void BrowserPanel::paintCategories (juce::Graphics& g)
 {
     const auto& column = layout.leftColumn;
-    panels.drawPanel (g, column, palette::violet, true);
-
     juce::Rectangle<int> title (column.getX() + 16, column.getY() + 14, juce::jmax (0, column.getWidth() - 32), 26);
     vd::drawIconTitle (g, title, vd::iconSquares, palette::violet, vd::tr ("CATEGORIES"), {});
 
@@ -193,8 +198,6 @@ void BrowserPanel::paintCategories (juce::Graphics& g)
 void BrowserPanel::paintListPanel (juce::Graphics& g)
 {
     const auto colour = filterColour (categoryFilter);
-    panels.drawPanel (g, layout.listPanel, colour, true);
-
     const auto& title = layout.listTitleArea;
     const auto heading = categoryFilter.isEmpty() ? vd::tr ("EVERYTHING") : vd::upperText (vd::categoryDisplayName (categoryFilter));
     vd::drawSectionHeading (g, { title.getX() + 4, title.getY(), juce::jmax (0, title.getWidth() - 4), title.getHeight() },
@@ -221,13 +224,10 @@ void BrowserPanel::paintListPanel (juce::Graphics& g)
     }
 }
 
-void BrowserPanel::paintNowPlaying (juce::Graphics& g)
+void BrowserPanel::paintNowPlaying (juce::Graphics& g, const vd::Sound* current, juce::Colour colour)
 {
-    const auto* current = currentPreviewSound();
     const auto playing = isPlayingSound (current);
-    const auto colour = current != nullptr ? vd::categoryColour (current->category) : palette::orange;
 
-    panels.drawPanel (g, layout.bottomBand, colour, false);
     paintPlayButton (g, current, playing, colour);
 
     const auto& area = layout.nowPlayingArea;
