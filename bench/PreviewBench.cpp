@@ -3,7 +3,9 @@
 #include "processor/StretchLoop.h"
 #include "processor/VendaroProcessor.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <malloc.h>
 
 namespace
@@ -52,6 +54,30 @@ void resetPeakMemory()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
+/** Waits until the worker has written the whole of the loaded preview. */
+void waitUntilWritten (VendaroProcessor& processor)
+{
+    while (processor.previewSound != nullptr && ! processor.previewSound->frames->isComplete())
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+}
+
+/** A 16 s stereo loop (8 bars at 120 BPM) as a 16-bit file at this rate, written once per rate. */
+juce::File loopFile (double rate)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("vendaro-bench-loop-" + juce::String ((int) rate) + ".wav");
+
+    if (! file.existsAsFile())
+    {
+        const auto loop = testLoop (16.0, rate);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples());
+    }
+
+    return file;
+}
+
 /** A 600 s stereo 48 kHz file, written once. */
 juce::File longFile()
 {
@@ -93,6 +119,86 @@ BENCHMARK (BM_StretchLoop)->ArgNames ({ "ratio%", "rate" })
     ->Args ({ 80, 44100 })->Args ({ 125, 44100 })->Args ({ 80, 96000 })->Args ({ 125, 96000 })
     ->Unit (benchmark::kMillisecond);
 
+// From startPreview of a 16 s stereo loop in time with a stopped host to the moment its
+// first 10 ms can play (the iteration's time); startPreview_ms is the time startPreview
+// itself takes (the message thread's wait), startPreview_max_ms the longest of them.
+static void BM_InTimePreviewFirstSound (benchmark::State& state)
+{
+    const auto ratio = (double) state.range (0) / 100.0;
+    const auto rate = (double) state.range (1);
+    const auto path = loopFile (rate).getFullPathName();
+    double startTotal = 0.0, startLongest = 0.0;
+
+    for (auto _ : state)
+    {
+        VendaroProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.hostBpm = 120.0 / ratio;
+
+        const auto begin = std::chrono::steady_clock::now();
+        const auto started = processor.startPreview (path, 120.0, 32);
+        const auto returned = std::chrono::steady_clock::now();
+        const auto tenMs = (int) (rate * 0.01) + 1;
+
+        while (started && processor.previewSound->frames->written.load() < tenMs)
+            std::this_thread::yield();
+
+        const auto sounding = std::chrono::steady_clock::now();
+        const auto startMs = std::chrono::duration<double, std::milli> (returned - begin).count();
+        startTotal += startMs;
+        startLongest = std::max (startLongest, startMs);
+        state.SetIterationTime (std::chrono::duration<double> (sounding - begin).count());
+        waitUntilWritten (processor);
+    }
+
+    state.counters["startPreview_ms"] = startTotal / (double) state.iterations();
+    state.counters["startPreview_max_ms"] = startLongest;
+}
+BENCHMARK (BM_InTimePreviewFirstSound)->ArgNames ({ "ratio%", "rate" })
+    ->Args ({ 80, 44100 })->Args ({ 125, 44100 })->Args ({ 80, 96000 })->Args ({ 125, 96000 })
+    ->UseManualTime()->Iterations (8)->Unit (benchmark::kMillisecond);
+
+// A host tempo ramp of 200 BROWSE ticks (2 ms apart here, 33 ms in use) over a playing
+// 16 s in-time loop: the longest followHostTempo call (the message thread's wait) and the
+// number of preparations it started.
+static void BM_InTimePreviewTempoRamp (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto path = loopFile (rate).getFullPathName();
+
+    for (auto _ : state)
+    {
+        VendaroProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.hostBpm = 100.0;
+        processor.startPreview (path, 120.0, 32);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        waitUntilWritten (processor);
+
+        double longest = 0.0;
+        int preparations = 0;
+
+        for (int tick = 1; tick <= 200; ++tick)
+        {
+            processor.processBlock (block, midi); // no play head: the block reads no tempo
+            processor.hostBpm = 100.0 + tick * 0.1;
+            const auto* before = processor.previewSound.get();
+            const auto begin = std::chrono::steady_clock::now();
+            processor.followHostTempo();
+            longest = std::max (longest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - begin).count());
+            preparations += processor.previewSound.get() != before ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        state.counters["followHostTempo_max_ms"] = longest;
+        state.counters["preparations"] = preparations;
+        waitUntilWritten (processor);
+    }
+}
+BENCHMARK (BM_InTimePreviewTempoRamp)->ArgName ("rate")->Arg (44100)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 // Memory of a 600 s preview: played once (ratio 0), or in time at ratio 0.8 or 1.25.
 // held_MB: heap the loaded preview keeps; peak_MB: resident high-water mark while it loads.
 static void BM_PreviewMemory600s (benchmark::State& state)
@@ -114,6 +220,7 @@ static void BM_PreviewMemory600s (benchmark::State& state)
         resetPeakMemory();
 
         benchmark::DoNotOptimize (processor.startPreview (path, 120.0, 128));
+        waitUntilWritten (processor);
 
         state.counters["decoded_MB"] = decodedBytes / 1.0e6;
         state.counters["held_MB"] = (heapBytes() - heapBefore) / 1.0e6;

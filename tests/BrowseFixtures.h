@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PackFixtures.h"
+#include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "Language.h"
 #include "editor/LookAndFeel.h"
@@ -166,12 +167,4 @@ public:
     }
 };
 
-/** A mouse event on a component at a position, as JUCE would deliver it. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position,
-                                      juce::ModifierKeys mods = {}, juce::Point<int> downPosition = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, downPosition.toFloat(), now, clicks, false };
-}
 }

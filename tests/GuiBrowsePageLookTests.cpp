@@ -126,7 +126,7 @@ TEST_F (GuiBrowsePageLook, SnapshotsOfEachStateInEnglishAndJapaneseAtTheDefaultA
                     playBlocks (3);
 
                     if (auto* hovered = rowComponent (3))
-                        hovered->mouseMove (vdtest::mouseEventAt (*hovered, { hovered->getWidth() - 20, 20 }));
+                        hovered->mouseMove (vdtest::mouseEvent (*hovered, { (float) hovered->getWidth() - 20.0f, 20.0f }));
                 }
 
                 if (state.status != nullptr)

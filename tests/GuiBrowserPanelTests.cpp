@@ -36,7 +36,7 @@ public:
         const auto index = page->categoriesInPack().indexOf (category);
         ASSERT_GE (index, 0) << category;
         const auto row = vd::categoryRowBounds (page->getLayout().leftColumn, page->categoriesInPack().size(), index);
-        page->mouseUp (vdtest::mouseEventAt (*page, row.getCentre()));
+        page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (row)));
     }
 
     void clickRow (int row, juce::ModifierKeys mods = {}, int x = 300)
@@ -44,8 +44,8 @@ public:
         auto* component = rowComponent (row);
         ASSERT_NE (component, nullptr) << row;
         const juce::Point<int> at (x, 20);
-        component->mouseDown (vdtest::mouseEventAt (*component, at, mods, at));
-        component->mouseUp (vdtest::mouseEventAt (*component, at, mods, at));
+        component->mouseDown (vdtest::mouseEvent (*component, at.toFloat(), mods));
+        component->mouseUp (vdtest::mouseEvent (*component, at.toFloat(), mods));
     }
 
     /** Types the text into the search field, whose change message arrives asynchronously. */
@@ -234,15 +234,15 @@ TEST_F (GuiBrowserPanel, CategoryRowsBeyondTheColumnAreNeitherDrawnNorClicked)
     ASSERT_EQ (vd::visibleCategoryRows (column, 19), 14);
 
     // Row 14 would lie in the column's last 8 px and below: a click there changes nothing.
-    page->mouseUp (vdtest::mouseEventAt (*page, vd::categoryRowBounds (column, 19, 14).getCentre()));
+    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 14))));
     EXPECT_TRUE (page->getCategoryFilter().isEmpty());
 
-    page->mouseUp (vdtest::mouseEventAt (*page, vd::categoryRowBounds (column, 19, 13).getCentre()));
+    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 13))));
     EXPECT_EQ (page->getCategoryFilter(), vd::soundCategories[12].id);
 
     // Clicking the selected row again rebuilds the list and clears the selection.
     page->getList().selectRow (0);
-    page->mouseUp (vdtest::mouseEventAt (*page, vd::categoryRowBounds (column, 19, 13).getCentre()));
+    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 13))));
     EXPECT_EQ (page->getList().getNumSelectedRows(), 0);
 }
 
@@ -405,7 +405,7 @@ TEST_F (GuiBrowserPanel, VolumeKnobSetsTheMasterVolumeAndDoubleClickResetsIt)
     knob.setValue (0.3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor->volume.load(), 0.3f);
 
-    knob.mouseDoubleClick (vdtest::mouseEventAt (knob, { 25, 25 }, {}, { 25, 25 }, 2));
+    knob.mouseDoubleClick (vdtest::mouseEvent (knob, { 25.0f, 25.0f }));
     EXPECT_FLOAT_EQ (processor->volume.load(), 0.8f);
 }
 

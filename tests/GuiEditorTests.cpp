@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "PackFixtures.h"
+#include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "editor/SettingsMenu.h"
 #include "editor/UpdateChecker.h"
@@ -18,47 +19,11 @@ namespace
 {
 using Release = vd::updates::Release;
 
-std::vector<juce::AlertWindow*> alertWindows()
-{
-    std::vector<juce::AlertWindow*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            windows.push_back (window);
-
-    return windows;
-}
-
-/** The message boxes on screen, as "title. text" (what an AlertWindow tells accessibility). */
-juce::StringArray messageBoxes()
-{
-    juce::StringArray shown;
-
-    for (auto* window : alertWindows())
-        if (window->getNumButtons() == 1)
-            shown.add (window->getDescription());
-
-    return shown;
-}
-
-bool waitForMessageBox (const juce::String& title, const juce::String& text)
-{
-    return vdtest::runMessageLoopUntil ([&] { return messageBoxes().contains (title + ". " + text); }, 2000);
-}
-
-/** Lets pending asynchronous work run for a while, for steps that must have no effect. */
-void settle()
-{
-    vdtest::runMessageLoopUntil ([] { return false; }, 150);
-}
-
-void makeJobActive (VendaroProcessor& processor)
-{
-    // With the client's thread stopped the submitted request stays "submitting".
-    processor.engineClient.stopThread (4000);
-    processor.engineClient.submitJob (juce::var (new juce::DynamicObject()));
-}
+using vdtest::alertWindows;
+using vdtest::makeJobActive;
+using vdtest::messageBoxes;
+using vdtest::settle;
+using vdtest::waitForMessageBox;
 
 juce::File writeTestPack (const juce::String& name)
 {
@@ -484,7 +449,7 @@ protected:
         pack.name = "Night Pack";
         pack.bars = 8;
         pack.quality = "best";
-        pack.requested.set ("kicks", 12);
+        pack.requested.set ("kick", 12);
 
         for (const auto& source : sources)
             pack.sources.add (source);
@@ -506,12 +471,12 @@ TEST_F (GuiMakeAgain, LoadsTheTracksStillThereAndListsTheMissingOnes)
     editor->getBrowserPanel().onMakeAgain (packWith ({ { kick.getFullPathName(), "drums" }, { gone, {} },
                                                        { nowAFolder.getFullPathName(), "vocals" }, { {}, {} } }));
 
-    const auto& request = editor->getMakePanel().packRequest();
-    EXPECT_EQ (vdtest::pairsOf (request.sources), (vdtest::TextPairs { { kick.getFullPathName(), "drums" } }));
-    EXPECT_EQ ((int) request.counts["kicks"], 12);
-    EXPECT_EQ (request.bars, 8);
-    EXPECT_EQ (request.quality, "best");
-    EXPECT_EQ (request.name, "Night Pack");
+    auto& make = editor->getMakePanel();
+    EXPECT_EQ (vdtest::pairsOf (make.getTracks()), (vdtest::TextPairs { { kick.getFullPathName(), "drums" } }));
+    EXPECT_EQ (make.getCountControl (0).value, 12);
+    EXPECT_TRUE (make.getBarButton (3).getToggleState());
+    EXPECT_EQ (make.selectedQuality(), "best");
+    EXPECT_EQ (make.getNameEditor().getText(), "Night Pack");
     EXPECT_EQ (visiblePage(), 0);
     EXPECT_TRUE (waitForMessageBox ("Some tracks are missing",
                                     "These aren't where they were any more, so they're left out:\n\ngone.wav\nvocals.wav\n"));
@@ -531,7 +496,7 @@ TEST_F (GuiMakeAgain, WithEveryTrackGoneOrAJobRunningNothingChanges)
     editor->makeAgain (packWith ({ { kick.getFullPathName(), {} } }));
     EXPECT_TRUE (waitForMessageBox ("Vendaro", "A pack is being made right now. MAKE AGAIN when it's done."));
 
-    EXPECT_TRUE (editor->getMakePanel().packRequest().sources.isEmpty());
+    EXPECT_TRUE (editor->getMakePanel().getTracks().isEmpty());
     EXPECT_EQ (visiblePage(), 1);
 }
 

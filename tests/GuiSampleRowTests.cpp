@@ -1,10 +1,12 @@
 #include "BrowseFixtures.h"
 
-#include "editor/Palette.h"
-
 namespace
 {
-using vdtest::mouseEventAt;
+/** The mouse at a whole-pixel position of the row, pressed at down. */
+juce::MouseEvent pointerAt (juce::Component& row, juce::Point<int> position, juce::Point<int> down)
+{
+    return vdtest::mouseEvent (row, position.toFloat(), {}, down.toFloat());
+}
 
 class GuiSampleRow : public vdtest::BrowsePage
 {
@@ -29,9 +31,9 @@ public:
     /** A press at from, a drag to to and a release there. */
     void gesture (vd::SampleRow& target, juce::Point<int> from, juce::Point<int> to)
     {
-        target.mouseDown (mouseEventAt (target, from, {}, from));
-        target.mouseDrag (mouseEventAt (target, to, {}, from));
-        target.mouseUp (mouseEventAt (target, to, {}, from));
+        target.mouseDown (pointerAt (target, from, from));
+        target.mouseDrag (pointerAt (target, to, from));
+        target.mouseUp (pointerAt (target, to, from));
     }
 
     int goldPixels (vd::SampleRow& target, juce::Rectangle<int> area)
@@ -67,14 +69,14 @@ TEST_F (GuiSampleRow, TheStarTogglesTheFavouriteWithoutSelectingPlayingDraggingO
 
     // A release on the star leaves a playing preview alone, even with Stop on release on.
     playRow (0);
-    target.mouseDown (mouseEventAt (target, onStar, {}, onStar));
-    target.mouseUp (mouseEventAt (target, onStar, {}, onStar));
+    target.mouseDown (pointerAt (target, onStar, onStar));
+    target.mouseUp (pointerAt (target, onStar, onStar));
     playBlocks (2);
     EXPECT_TRUE (processor->previewPlaying.load());
     EXPECT_FALSE (vd::isFavourite (page->soundAtRow (1)->file));
 
     // Just left of the star area the press is a row click.
-    target.mouseDown (mouseEventAt (target, { star.getX() - 1, 20 }, {}, { star.getX() - 1, 20 }));
+    target.mouseDown (pointerAt (target, { star.getX() - 1, 20 }, { star.getX() - 1, 20 }));
     EXPECT_TRUE (page->getList().isRowSelected (1));
 }
 
@@ -84,19 +86,19 @@ TEST_F (GuiSampleRow, ADragStartsOnceTheMouseIsMoreThanSixPixelsAway)
     auto& target = row (2);
     const juce::Point<int> press (300, 20);
 
-    target.mouseDown (mouseEventAt (target, press, {}, press));
-    target.mouseDrag (mouseEventAt (target, press + juce::Point<int> (4, 5), {}, press)); // 6.4 px: 6
+    target.mouseDown (pointerAt (target, press, press));
+    target.mouseDrag (pointerAt (target, press + juce::Point<int> (4, 5), press)); // 6.4 px: 6
     EXPECT_FALSE (target.hasStartedDrag());
 
     // The press selected row 2 alone; select row 0 again to see whether a drag takes row 2.
     page->getList().selectRow (0);
-    target.mouseDrag (mouseEventAt (target, press + juce::Point<int> (5, 5), {}, press)); // 7.07 px: 7
+    target.mouseDrag (pointerAt (target, press + juce::Point<int> (5, 5), press)); // 7.07 px: 7
     EXPECT_TRUE (target.hasStartedDrag());
     EXPECT_TRUE (page->getList().isRowSelected (2));
     EXPECT_FALSE (page->getList().isRowSelected (0));
 
     page->getList().selectRow (0);
-    target.mouseDrag (mouseEventAt (target, press + juce::Point<int> (40, 0), {}, press));
+    target.mouseDrag (pointerAt (target, press + juce::Point<int> (40, 0), press));
     EXPECT_TRUE (page->getList().isRowSelected (0)); // no second drag in the same gesture
 }
 
@@ -110,10 +112,10 @@ TEST_F (GuiSampleRow, StopOnReleaseStopsThePreviewWhenTheRowIsLetGo)
         page->getStopOnReleaseToggle().setToggleState (stopOnRelease, juce::sendNotificationSync);
         EXPECT_EQ ((bool) processor->state.getProperty ("stopOnRelease"), stopOnRelease);
 
-        target.mouseDown (mouseEventAt (target, at, {}, at));
+        target.mouseDown (pointerAt (target, at, at));
         playBlocks (1);
         ASSERT_TRUE (processor->previewPlaying.load());
-        target.mouseUp (mouseEventAt (target, at, {}, at));
+        target.mouseUp (pointerAt (target, at, at));
         playBlocks (2);
         EXPECT_EQ (processor->previewPlaying.load(), ! stopOnRelease) << stopOnRelease;
     }

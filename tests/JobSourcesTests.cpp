@@ -45,6 +45,12 @@ const SourcesCase sourcesCases[] = {
       { "/a/Song Drums.wav", "/b/Song Drums.wav", "/a/Song Bass.wav" }, { "drums", "drums", "bass" },
       { "Song", "Song Drums.wav" },
       R"([{"name": "Song", "stems": {"drums": "/a/Song Drums.wav", "bass": "/a/Song Bass.wav"}}, {"name": "Song Drums.wav", "stems": {"drums": "/b/Song Drums.wav"}}])" },
+    { "stems of numbered songs, which share one key, fill their groups in turn",
+      { "/m/Song 1 Drums.wav", "/m/Song 2 Drums.wav", "/m/Song 1 Bass.wav", "/m/Song 2 Bass.wav", "/m/Song 3 Drums.wav" },
+      { "drums", "drums", "bass", "bass", "drums" }, { "Song 1", "Song 2", "Song 3 Drums.wav" },
+      R"([{"name": "Song 1", "stems": {"drums": "/m/Song 1 Drums.wav", "bass": "/m/Song 1 Bass.wav"}}, )"
+      R"({"name": "Song 2", "stems": {"drums": "/m/Song 2 Drums.wav", "bass": "/m/Song 2 Bass.wav"}}, )"
+      R"({"name": "Song 3 Drums.wav", "stems": {"drums": "/m/Song 3 Drums.wav"}}])" },
     { "folders named after stems do not make stems",
       { "/m/vocals/Take Me Home.wav", "/m/Drums/Song.wav", "/m/Bass/Song.wav" }, { "", "", "" },
       { "Take Me Home.wav", "Song.wav", "Song.wav" },

@@ -313,6 +313,25 @@ juce::ValueTree kitWith (std::initializer_list<std::tuple<int, juce::String, juc
     return kit;
 }
 
+/** A pack in folder whose sounds are those the kit's pads name, each of its own pack folder. */
+vd::Pack packFor (const juce::File& folder, const juce::ValueTree& kit)
+{
+    vd::Pack pack;
+    pack.folder = folder;
+
+    for (const auto& pad : kit)
+    {
+        vd::Sound sound;
+        sound.id = pad["id"].toString();
+        sound.category = pad["category"].toString();
+        sound.file = juce::File (pad["file"].toString());
+        sound.packFolder = folder;
+        pack.sounds.push_back (sound);
+    }
+
+    return pack;
+}
+
 std::vector<const juce::XmlElement*> branchesOf (const juce::XmlElement& root)
 {
     std::vector<const juce::XmlElement*> branches;
@@ -337,20 +356,27 @@ protected:
         ASSERT_TRUE (vdtest::writeWav (sounds.getChildFile ("012_hat_{PATH}_x.wav"), 300, 2, 48000.0));
         ASSERT_TRUE (vdtest::writeWav (sounds.getChildFile ("open.wav"), 0, 1, 44100.0));
         ASSERT_TRUE (vdtest::writeWav (sounds.getChildFile ("020_perc.wav"), 200, 1, 44100.4));
-        kit = kitWith ({ { 0, "kick", sounds.getChildFile ("007_kick_deep.wav") },
-                         { 5, "hat_closed", sounds.getChildFile ("012_hat_{PATH}_x.wav") },
-                         { 9, "hat_open", sounds.getChildFile ("open.wav") },
-                         { 12, "perc", sounds.getChildFile ("020_perc.wav") },
-                         { 14, "bass", sounds.getChildFile ("gone.wav") } });
+        setKit (kitWith ({ { 0, "kick", sounds.getChildFile ("007_kick_deep.wav") },
+                           { 5, "hat_closed", sounds.getChildFile ("012_hat_{PATH}_x.wav") },
+                           { 9, "hat_open", sounds.getChildFile ("open.wav") },
+                           { 12, "perc", sounds.getChildFile ("020_perc.wav") },
+                           { 14, "bass", sounds.getChildFile ("gone.wav") } }));
     }
 
     juce::Result run (const juce::String& name)
     {
-        return vd::exportDrumRack (kit, name, base.getChildFile ("Samples"), base.getChildFile ("Presets"), wavFolder, rackFile);
+        return vd::exportDrumRack (kit, pack, name, base.getChildFile ("Samples"), base.getChildFile ("Presets"), wavFolder, rackFile);
+    }
+
+    void setKit (juce::ValueTree newKit)
+    {
+        kit = newKit;
+        pack = packFor (sounds, kit);
     }
 
     juce::File base, sounds, wavFolder, rackFile;
     juce::ValueTree kit;
+    vd::Pack pack;
 };
 
 TEST_F (DrumRackExport, WritesNumberedWavsAndABranchForEachPadWithASound)
@@ -418,18 +444,57 @@ TEST_F (DrumRackExport, RefusesWhatCannotBeExported)
     EXPECT_EQ (run (" ").getErrorMessage(), "The kit needs a name");
     EXPECT_EQ (run ("???").getErrorMessage(), "The kit needs a name");
 
-    kit = juce::ValueTree ("Kit");
+    setKit (juce::ValueTree ("Kit"));
     EXPECT_EQ (run ("Kit").getErrorMessage(), "The kit has no sounds yet");
 
-    kit = kitWith ({ { 0, "kick", sounds.getChildFile ("gone.wav") }, { 1, "perc", sounds } });
+    setKit (kitWith ({ { 0, "kick", sounds.getChildFile ("gone.wav") }, { 1, "perc", sounds } }));
     EXPECT_EQ (run ("Kit").getErrorMessage(), "None of the kit's sound files exist any more");
     EXPECT_FALSE (base.getChildFile ("Samples").exists());
+}
+
+TEST_F (DrumRackExport, FindsEachPadInThePackAndBorrowsOnlyFromInsideTheSoundsOwnPack)
+{
+    const auto other = base.getChildFile ("other");
+    const auto stray = base.getChildFile ("stray");
+    ASSERT_TRUE (vdtest::writeWav (other.getChildFile ("030_snare_one.wav"), 100));
+    ASSERT_TRUE (vdtest::writeWav (stray.getChildFile ("040_stray_one.wav"), 100));
+    ASSERT_TRUE (vdtest::writeWav (stray.getChildFile ("050_outside_two.wav"), 100));
+
+    // Pad 0 is known by its id alone; pad 1 names a file that is no sound of the pack; pads 2
+    // and 3 borrow from the other pack, pad 3 a sound whose file lies outside that pack.
+    kit = kitWith ({ { 0, "kick", {} },
+                     { 1, "perc", stray.getChildFile ("040_stray_one.wav") },
+                     { 2, "snare_clap", other.getChildFile ("030_snare_one.wav") },
+                     { 3, "perc", stray.getChildFile ("050_outside_two.wav") } });
+    kit.getChild (0).setProperty ("id", "kick_07", nullptr);
+    pack = packFor (sounds, kitWith ({ { 0, "kick", sounds.getChildFile ("007_kick_deep.wav") } }));
+    pack.sounds[0].id = "kick_07";
+
+    for (const auto& [name, category] : { std::pair { "030_snare_one.wav", "snare_clap" }, { "050_outside_two.wav", "perc" } })
+    {
+        vd::Sound borrowed;
+        borrowed.id = juce::File (name).getFileNameWithoutExtension();
+        borrowed.category = category;
+        borrowed.file = (juce::String (name).startsWith ("030") ? other : stray).getChildFile (name);
+        borrowed.packFolder = other;
+        pack.sounds.push_back (borrowed);
+    }
+
+    ASSERT_TRUE (run ("Kit").wasOk());
+
+    juce::StringArray written;
+
+    for (const auto& file : wavFolder.findChildFiles (juce::File::findFiles, false))
+        written.add (file.getFileName());
+
+    written.sort (false);
+    EXPECT_EQ (written.joinIntoString ("|"), "01 C1 kick deep.wav|03 D1 snare one.wav");
 }
 
 TEST_F (DrumRackExport, AFileThatIsNoAudioIsReportedByTheCopysName)
 {
     ASSERT_TRUE (sounds.getChildFile ("003_fake_one.wav").replaceWithText ("not audio"));
-    kit = kitWith ({ { 2, "perc", sounds.getChildFile ("003_fake_one.wav") } });
+    setKit (kitWith ({ { 2, "perc", sounds.getChildFile ("003_fake_one.wav") } }));
 
     EXPECT_EQ (run ("Kit").getErrorMessage(), "Couldn't read 03 D1 fake one.wav");
     EXPECT_TRUE (wavFolder.getChildFile ("03 D1 fake one.wav").existsAsFile());

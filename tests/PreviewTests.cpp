@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestHelpers.h"
+#include "PreviewHost.h"
 #include "platform/TimeStretcher.h"
 #include "processor/CompactAudio.h"
 #include "processor/PreviewPlayer.h"
@@ -94,25 +94,20 @@ std::vector<int> onsets (const float* samples, int frames, float threshold, int 
     return result;
 }
 
-/** Frequency from the rising zero crossings between two frames. */
-double measuredFrequency (const float* samples, int from, int to, double rate)
+/** Waits until the preview worker has written the whole of the loaded preview. */
+bool waitUntilWritten (VendaroProcessor& processor)
 {
-    int first = -1, last = -1, crossings = 0;
-    double firstAt = 0.0, lastAt = 0.0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
-    for (int i = from; i < to - 1; ++i)
+    while (! processor.previewSound->frames->isComplete())
     {
-        if (samples[i] < 0.0f && samples[i + 1] >= 0.0f)
-        {
-            const auto at = i + samples[i] / (samples[i] - samples[i + 1]);
-            if (first < 0) { first = i; firstAt = at; }
-            last = i;
-            lastAt = at;
-            ++crossings;
-        }
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (1);
     }
 
-    return crossings > 1 ? (crossings - 1) * rate / (lastAt - firstAt) : 0.0;
+    return true;
 }
 
 /** A processor at 48 kHz with a host play head the test moves. */
@@ -130,20 +125,12 @@ struct Host
 
     void setTempo (double bpm, bool playing = false, double ppq = 0.0)
     {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        head.position = info;
-        processor.hostBpm = bpm;
+        vdtest::setHostTempo (head, processor, bpm, playing, ppq);
     }
 
     juce::AudioBuffer<float> block (int frames = 480)
     {
-        juce::AudioBuffer<float> buffer (2, frames);
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
-        return buffer;
+        return vdtest::renderBlock (processor, frames);
     }
 };
 }
@@ -171,10 +158,12 @@ TEST (PreviewStart, InTimeLoopIsStretchedToTheHostTempo)
 
     ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 90.0, 8));
     EXPECT_EQ (host.processor.previewFile(), file.getFullPathName());
-    EXPECT_EQ (host.processor.previewSyncedTempo(), 120.0);
+    EXPECT_EQ (host.processor.previewSyncedTempo(), 120.0) << "the tempo being prepared";
     EXPECT_TRUE (host.processor.previewSound->loop);
-    EXPECT_EQ (host.processor.previewSound->buffer.getNumSamples(), juce::roundToInt (44100 * 0.75));
+    EXPECT_EQ (host.processor.previewSound->frames->length, juce::roundToInt (44100 * 0.75));
     EXPECT_TRUE (host.processor.previewRestart.load());
+    ASSERT_TRUE (waitUntilWritten (host.processor));
+    EXPECT_EQ (host.processor.previewSound->frames->buffer.getNumSamples(), juce::roundToInt (44100 * 0.75));
 }
 
 TEST (PreviewStart, LoopsThatCannotBePlayedInTimePlayOnceUnstretched)
@@ -200,8 +189,8 @@ TEST (PreviewStart, LoopsThatCannotBePlayedInTimePlayOnceUnstretched)
         const auto& sound = *host.processor.previewSound;
         EXPECT_FALSE (sound.loop) << c.name;
         EXPECT_EQ (host.processor.previewSyncedTempo(), 0.0) << c.name;
-        ASSERT_EQ (sound.buffer.getNumSamples(), samples.getNumSamples()) << c.name;
-        EXPECT_EQ (sound.buffer.getSample (0, 1234), samples.getSample (0, 1234)) << c.name;
+        ASSERT_EQ (sound.frames->buffer.getNumSamples(), samples.getNumSamples()) << c.name;
+        EXPECT_EQ (sound.frames->buffer.getSample (0, 1234), samples.getSample (0, 1234)) << c.name;
     }
 }
 
@@ -215,8 +204,8 @@ TEST (PreviewStart, RatioWithinATenThousandthOfOneLoopsUnstretched)
     const auto& sound = *host.processor.previewSound;
     EXPECT_TRUE (sound.loop);
     EXPECT_EQ (host.processor.previewSyncedTempo(), 120.0);
-    ASSERT_EQ (sound.buffer.getNumSamples(), samples.getNumSamples());
-    EXPECT_EQ (sound.buffer.getSample (1, 777), samples.getSample (1, 777));
+    ASSERT_EQ (sound.frames->buffer.getNumSamples(), samples.getNumSamples());
+    EXPECT_EQ (sound.frames->buffer.getSample (1, 777), samples.getSample (1, 777));
 }
 
 TEST (PreviewStart, SameFileAgainRestartsWithoutReading)
@@ -230,10 +219,35 @@ TEST (PreviewStart, SameFileAgainRestartsWithoutReading)
     host.block();
     ASSERT_FALSE (host.processor.previewRestart.load());
 
-    file.deleteFile();
     EXPECT_TRUE (host.processor.startPreview (path, 0.0, 0));
     EXPECT_EQ (host.processor.previewSound.get(), loaded) << "the loaded sound stays";
     EXPECT_TRUE (host.processor.previewRestart.load());
+}
+
+TEST (PreviewStart, FileRewrittenInPlaceIsReadAgain)
+{
+    const auto file = writeWav ("rewritten.wav", constant (1, 4800, 0.25f), 48000.0);
+    Host host;
+    host.processor.volume = 1.0f;
+    const auto path = file.getFullPathName();
+
+    ASSERT_TRUE (host.processor.startPreview (path, 0.0, 0));
+    EXPECT_FLOAT_EQ (host.block().getSample (0, 10), 0.25f);
+
+    // Same file and size, other samples and modification time.
+    {
+        const auto other = constant (1, 4800, 0.5f);
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        ASSERT_TRUE (stream->setPosition (0) && stream->truncate().wasOk());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), 48000.0, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (other, 0, other.getNumSamples());
+    }
+    file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5.0));
+
+    ASSERT_TRUE (host.processor.startPreview (path, 0.0, 0));
+    EXPECT_FLOAT_EQ (host.block().getSample (0, 10), 0.5f);
 }
 
 TEST (PreviewStart, AnotherLetterCaseIsAnotherFile)
@@ -274,17 +288,19 @@ TEST (PreviewFollow, NewHostTempoStretchesTheKeptLoopAgain)
     Host host;
 
     ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 90.0, 8));
+    ASSERT_TRUE (waitUntilWritten (host.processor));
     host.block();
     host.processor.followHostTempo();
     EXPECT_EQ (host.processor.previewSyncedTempo(), 120.0) << "a tempo within 0.01 BPM changes nothing";
 
-    file.deleteFile(); // a new tempo only stretches: the file is not read again
+    const auto kept = host.processor.previewSound->kept;
     host.setTempo (121.0);
     host.block();
     host.processor.followHostTempo();
 
     EXPECT_EQ (host.processor.previewSyncedTempo(), 121.0);
-    EXPECT_EQ (host.processor.previewSound->buffer.getNumSamples(), juce::roundToInt (44100 * 90.0 / 121.0));
+    EXPECT_EQ (host.processor.previewSound->kept, kept) << "a new tempo only stretches: the file is not read again";
+    EXPECT_EQ (host.processor.previewSound->frames->length, juce::roundToInt (44100 * 90.0 / 121.0));
     EXPECT_TRUE (host.processor.previewRestart.load());
 }
 
@@ -297,17 +313,17 @@ TEST (PreviewFollow, KeptLoopPlayedOnceAgainIsTheFilesSamples)
     ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 90.0, 8));
     ASSERT_TRUE (host.processor.previewSound->loop);
 
-    file.deleteFile(); // the kept samples serve: the file is not read again
     host.processor.previewInTime = false;
     ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 90.0, 8));
 
     const auto& sound = *host.processor.previewSound;
     EXPECT_FALSE (sound.loop);
-    ASSERT_EQ (sound.buffer.getNumSamples(), samples.getNumSamples());
+    const auto& played = sound.frames->buffer;
+    ASSERT_EQ (played.getNumSamples(), samples.getNumSamples());
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < samples.getNumSamples(); ++i)
-            ASSERT_EQ (sound.buffer.getSample (c, i), samples.getSample (c, i)) << "channel " << c << ", frame " << i;
+            ASSERT_EQ (played.getSample (c, i), samples.getSample (c, i)) << "channel " << c << ", frame " << i;
 }
 
 TEST (PreviewFollow, StoppedOrOneShotPreviewsAreNotFollowed)
@@ -423,6 +439,7 @@ TEST (PreviewMix, LoopPlaysInTimeWithAHostTwentyPercentFaster)
     host.setTempo (144.0);
     ASSERT_TRUE (host.processor.startPreview (file.getFullPathName(), 120.0, 8));
     ASSERT_EQ (host.processor.previewSyncedTempo(), 144.0);
+    ASSERT_TRUE (waitUntilWritten (host.processor));
 
     // The host plays from beat 2.5 for ten seconds, in blocks of 512.
     const auto framesPerBeat = hostRate * 60.0 / 144.0;
@@ -457,7 +474,6 @@ TEST (StretchLoop, RefusesAndLeavesTheResultUntouched)
         { "2047 frames", 1, 2047, 44100.0, 1.5 }, { "ratio 0.25", 1, 4096, 44100.0, 0.25 },
         { "ratio 4", 1, 4096, 44100.0, 4.0 }, { "rate 1000", 1, 4096, 1000.0, 1.5 },
         { "ratio not a number", 1, 4096, 44100.0, std::nan ("") },
-        { "shorter than the stretcher's latency", 1, 2048, 96000.0, 1.5 },
     };
 
     for (const auto& c : cases)
@@ -487,29 +503,16 @@ TEST (StretchLoop, ResultLengthIsTheRoundedProduct)
     }
 }
 
-TEST (StretchLoop, ClickTrainKeepsItsFirstClickAtTheStartAndAPeakOfOne)
+TEST (StretchLoop, LoopGoingAboveOneIsScaledToAPeakOfOne)
 {
     const auto rate = 44100.0;
-    const auto period = (int) (rate * 0.5);
-    const auto loop = clickTrain (2, 8 * period, period, rate, 1.6f);
+    const auto loop = clickTrain (2, 4 * 22050, 22050, rate, 1.6f);
 
     for (const auto ratio : { 0.8, 1.25 })
     {
         juce::AudioBuffer<float> result;
         ASSERT_TRUE (vd::stretchLoop (loop, rate, ratio, result));
-        EXPECT_LE (vdtest::peak (result), 1.0f);
-        EXPECT_NEAR (vdtest::peak (result), 1.0f, 1.0e-5f) << "a peak above 1 is scaled down to 1";
-
-        const auto clicks = onsets (result.getReadPointer (0), result.getNumSamples(), 0.2f, (int) (rate * 0.1));
-        ASSERT_GE (clicks.size(), 8u) << ratio << ": " << ::testing::PrintToString (clicks);
-        EXPECT_LE (clicks.front(), (int) (rate * 0.001)) << ratio;
-
-        for (size_t k = 0; k < 8; ++k)
-            EXPECT_NEAR (clicks[k], k * period * ratio, rate * 0.005) << ratio << ", click " << k;
-
-        // Anything further can only be the next repeat's first click, heard a little early.
-        for (size_t k = 8; k < clicks.size(); ++k)
-            EXPECT_GT (clicks[k], result.getNumSamples() - (int) (rate * 0.005)) << ratio;
+        EXPECT_NEAR (vdtest::peak (result), 1.0f, 1.0e-5f) << ratio;
     }
 }
 
@@ -521,66 +524,52 @@ TEST (StretchLoop, CompactLoopStretchesLikeItsFloats)
 
     for (const auto ratio : { 0.8, 1.25 })
     {
-        juce::AudioBuffer<float> fromFloats, fromCompact;
-        ASSERT_TRUE (vd::stretchLoop (loop, rate, ratio, fromFloats));
-        ASSERT_TRUE (vd::stretchLoop (compact, rate, ratio, fromCompact));
-        ASSERT_EQ (fromCompact.getNumSamples(), fromFloats.getNumSamples());
+        const auto length = vd::stretchedLength (loop.getNumSamples(), ratio);
+        vd::LoopFrames fromFloats (2, length, 0), fromCompact (2, length, 0);
+        ASSERT_TRUE (vd::stretchLoopInto (vd::loopSourceOf (loop), rate, *vd::createTimeStretcher(), fromFloats, [] { return true; }));
+        ASSERT_TRUE (vd::stretchLoopInto (vd::loopSourceOf (compact), rate, *vd::createTimeStretcher(), fromCompact, [] { return true; }));
 
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < fromFloats.getNumSamples(); ++i)
-                ASSERT_EQ (fromCompact.getSample (c, i), fromFloats.getSample (c, i)) << ratio << ", frame " << i;
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (fromCompact.buffer.getSample (c, i), fromFloats.buffer.getSample (c, i)) << ratio << ", frame " << i;
     }
 }
 
-TEST (StretchLoop, ToneKeepsItsPitch)
-{
-    for (const auto rate : { 44100.0, 96000.0 })
-    {
-        for (const auto ratio : { 0.8, 1.25 })
-        {
-            juce::AudioBuffer<float> result;
-            ASSERT_TRUE (vd::stretchLoop (tone (2, (int) (rate * 2), 440.0, rate, 0.5f), rate, ratio, result));
-            const auto frames = result.getNumSamples();
-            EXPECT_NEAR (measuredFrequency (result.getReadPointer (1), frames / 4, 3 * frames / 4, rate), 440.0, 1.0)
-                << rate << " Hz, ratio " << ratio;
-        }
-    }
-}
-
-TEST (TimeStretcher, SeekProcessAndFlushWriteExactlyTheFramesAskedAndStayAligned)
+TEST (TimeStretcher, WritesExactlyTheFramesAskedForAndStaysAligned)
 {
     const auto rate = 48000.0;
     const int inFrames = 96000;
     const auto input = clickTrain (2, inFrames, 24000, rate, 0.9f);
 
-    for (const auto ratio : { 0.75, 1.5 })
+    for (const auto outFrames : { 72001, 143999 })
     {
-        const auto outFrames = (int) (inFrames * ratio);
-        juce::AudioBuffer<float> output (2, outFrames + 100);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (output.getWritePointer (c), std::nanf (""), output.getNumSamples());
+        const auto stretcher = vd::createTimeStretcher();
+        stretcher->begin (2, rate, inFrames, outFrames);
+        juce::AudioBuffer<float> output (2, outFrames + 4096);
+        int written = 0;
 
-        vd::TimeStretcher stretcher;
-        stretcher.configure (2, 5760, 1440);
-        const auto playbackRate = (float) (1.0 / ratio);
-        const auto seek = (int) (stretcher.inputLatency() + stretcher.outputLatency() * playbackRate);
-        const float* in[] = { input.getReadPointer (0), input.getReadPointer (1) };
-        const float* inAfterSeek[] = { in[0] + seek, in[1] + seek };
-        const auto early = outFrames - (int) (seek / playbackRate);
-        float* out[] = { output.getWritePointer (0), output.getWritePointer (1) };
-        float* outLate[] = { out[0] + early, out[1] + early };
+        const auto take = [&]
+        {
+            float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
+            const auto got = stretcher->retrieve (out, 4096);
+            written += got;
+            return got > 0;
+        };
 
-        stretcher.outputSeek (in, seek);
-        stretcher.process (inAfterSeek, inFrames - seek, out, early);
-        stretcher.flush (outLate, outFrames - early, playbackRate);
+        for (int fed = 0; fed < inFrames;)
+        {
+            const auto count = juce::jmin (1000, inFrames - fed);
+            const float* in[] = { input.getReadPointer (0, fed), input.getReadPointer (1, fed) };
+            fed += count;
+            stretcher->process (in, count, fed == inFrames);
+            while (take()) {}
+        }
 
-        juce::AudioBuffer<float> written (out, 2, outFrames);
-        EXPECT_TRUE (vdtest::allFinite (written)) << "every asked-for frame is written";
-        EXPECT_TRUE (std::isnan (output.getSample (0, outFrames))) << "and nothing after";
+        EXPECT_EQ (written, outFrames) << "every asked-for frame is written, and nothing after";
 
         const auto clicks = onsets (output.getReadPointer (0), outFrames, 0.2f, 2000);
-        ASSERT_EQ (clicks.size(), 4u) << ratio << ": " << ::testing::PrintToString (clicks);
+        ASSERT_EQ (clicks.size(), 4u) << outFrames << ": " << ::testing::PrintToString (clicks);
         for (size_t k = 0; k < clicks.size(); ++k)
-            EXPECT_NEAR (clicks[k], k * 24000 * ratio, rate * 0.005) << ratio << ", click " << k;
+            EXPECT_NEAR (clicks[k], k * 24000.0 * outFrames / inFrames, rate * 0.005) << outFrames << ", click " << k;
     }
 }

@@ -128,6 +128,34 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+std::vector<juce::AlertWindow*> alertWindows()
+{
+    std::vector<juce::AlertWindow*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            windows.push_back (window);
+
+    return windows;
+}
+
+juce::StringArray messageBoxes()
+{
+    juce::StringArray shown;
+
+    for (auto* window : alertWindows())
+        if (window->getNumButtons() == 1)
+            shown.add (window->getDescription());
+
+    return shown;
+}
+
+bool waitForMessageBox (const juce::String& title, const juce::String& text)
+{
+    return runMessageLoopUntil ([&] { return messageBoxes().contains (title + ". " + text); }, 2000);
+}
+
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition)
 {
     juce::MidiBuffer midi;

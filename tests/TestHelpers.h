@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
 #include <csignal>
@@ -75,6 +76,15 @@ void prepareBareDisplay();
 /** Dispatches messages on this (the message) thread until the condition holds or the time is up;
     returns whether the condition held. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+
+/** The message and question boxes on screen. */
+std::vector<juce::AlertWindow*> alertWindows();
+
+/** The message boxes (one button) on screen, as "title. text" (what an AlertWindow tells accessibility). */
+juce::StringArray messageBoxes();
+
+/** Runs the message loop for up to 2 s until a message box with the title and text is shown. */
+bool waitForMessageBox (const juce::String& title, const juce::String& text);
 
 /** A MIDI buffer holding one message at the given sample. */
 juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition = 0);

@@ -3,6 +3,9 @@
 #include "editor/Fonts.h"
 #include "editor/Icons.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vd
 {
 namespace
@@ -41,6 +44,14 @@ juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour 
     return { top, 0.0f, y1, bottom, 0.0f, y2, false };
 }
 
+juce::Colour brightenedBy (juce::Colour c, float amount)
+{
+    const auto move = [=] (juce::uint8 channel)
+    { return (juce::uint8) juce::jlimit (0, 255, (int) (255.0f - (float) (255 - channel) / (1.0f + amount))); };
+
+    return juce::Colour (move (c.getRed()), move (c.getGreen()), move (c.getBlue()), c.getAlpha());
+}
+
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height)
 {
     return { x, y, juce::jmax (0.0f, width), juce::jmax (0.0f, height) };
@@ -54,9 +65,184 @@ juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius)
     return path;
 }
 
+namespace
+{
+    /** A 64-bit FNV-1a hash of the values mixed in. */
+    class ShapeKey
+    {
+    public:
+        template <typename Value>
+        ShapeKey& mix (Value value)
+        {
+            unsigned char bytes[sizeof (value)];
+            std::memcpy (bytes, &value, sizeof (value));
+
+            for (auto b : bytes)
+                hash = (hash ^ b) * 1099511628211ull;
+
+            return *this;
+        }
+
+        /** The path's elements and winding rule, as seen from origin. */
+        ShapeKey& mix (const juce::Path& path, juce::Point<float> origin)
+        {
+            mix (path.isUsingNonZeroWinding());
+
+            for (juce::Path::Iterator it (path); it.next();)
+                mix ((int) it.elementType).mix (it.x1 - origin.x).mix (it.y1 - origin.y).mix (it.x2 - origin.x)
+                    .mix (it.y2 - origin.y).mix (it.x3 - origin.x).mix (it.y3 - origin.y);
+
+            return *this;
+        }
+
+        std::uint64_t hash = 14695981039346656037ull;
+    };
+
+    /** Images of the shapes drawn lately: blurred shadow masks and whole panels and screens.
+        Blurring and large gradient fills are by far the dearest steps of a page's paint, while
+        the same shapes come back at every repaint: each is rendered once and then only blended.
+        Painting happens on the message thread only. */
+    class RecentImages
+    {
+    public:
+        template <typename Render>
+        const juce::Image& get (std::uint64_t key, Render&& render)
+        {
+            ++clock;
+
+            for (auto& entry : entries)
+                if (entry.key == key)
+                {
+                    entry.lastUse = clock;
+                    return entry.image;
+                }
+
+            return store (key, render());
+        }
+
+    private:
+        struct Entry
+        {
+            std::uint64_t key;
+            juce::Image image;
+            std::uint64_t lastUse;
+        };
+
+        static size_t bytesOf (const juce::Image& image)
+        {
+            return (size_t) image.getWidth() * (size_t) image.getHeight() * (image.isARGB() ? 4u : 1u);
+        }
+
+        const juce::Image& store (std::uint64_t key, juce::Image image)
+        {
+            // Within the budget, the least recently used images make room for the new one.
+            auto total = bytesOf (image);
+
+            for (const auto& entry : entries)
+                total += bytesOf (entry.image);
+
+            while (! entries.empty() && (total > maxBytes || entries.size() >= maxEntries))
+            {
+                const auto oldest = std::min_element (entries.begin(), entries.end(),
+                                                      [] (const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+                total -= bytesOf (oldest->image);
+                entries.erase (oldest);
+            }
+
+            entries.push_back ({ key, std::move (image), clock });
+            return entries.back().image;
+        }
+
+        static constexpr size_t maxEntries = 256;
+        static constexpr size_t maxBytes = 48 * 1024 * 1024;
+
+        std::vector<Entry> entries;
+        std::uint64_t clock = 0;
+    };
+
+    RecentImages& recentImages()
+    {
+        static RecentImages images;
+        return images;
+    }
+
+    /** Draws what paint draws into area (plus margin around it) through an image kept for the
+        key: rendered once at the area's size and fractional position, then blended. opaqueCore,
+        relative to the area, is where paint covers every pixel fully: that part is copied
+        rather than blended, which halves the cost of a large panel. Under a scaling transform it
+        paints directly, so that nothing is drawn blurred. */
+    template <typename Paint>
+    void drawThroughImage (juce::Graphics& g, juce::Rectangle<float> area, int margin, ShapeKey key,
+                           juce::Rectangle<float> opaqueCore, Paint&& paint)
+    {
+        if (! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f) || area.isEmpty())
+            return paint (g, area);
+
+        const juce::Point<float> whole (std::floor (area.getX()), std::floor (area.getY()));
+        const auto inImage = area.translated ((float) margin - whole.x, (float) margin - whole.y);
+        key.mix (inImage.getX()).mix (inImage.getY()).mix (inImage.getWidth()).mix (inImage.getHeight()).mix (margin);
+
+        const auto& image = recentImages().get (key.hash, [&]
+        {
+            juce::Image layer (juce::Image::ARGB, (int) std::ceil (inImage.getRight()) + margin,
+                               (int) std::ceil (inImage.getBottom()) + margin, true, juce::SoftwareImageType());
+            juce::Graphics lg (layer);
+            paint (lg, inImage);
+            return layer;
+        });
+
+        const juce::Point<int> origin ((int) whole.x - margin, (int) whole.y - margin);
+        const auto coreInImage = opaqueCore.translated (inImage.getX(), inImage.getY());
+        const auto core = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (coreInImage.getX()), (int) std::ceil (coreInImage.getY()),
+                                                                    (int) std::floor (coreInImage.getRight()), (int) std::floor (coreInImage.getBottom()))
+                              .getIntersection (image.getBounds());
+        g.setOpacity (1.0f); // an image takes the opacity of the current colour
+
+        if (core.isEmpty())
+            return g.drawImageAt (image, origin.x, origin.y);
+
+        const auto& coreImage = recentImages().get (key.mix ('c').hash, [&]
+        {
+            return image.getClippedImage (core).convertedToFormat (juce::Image::RGB);
+        });
+
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.excludeClipRegion (core + origin);
+            g.drawImageAt (image, origin.x, origin.y);
+        }
+
+        g.drawImageAt (coreImage, origin.x + core.getX(), origin.y + core.getY());
+    }
+}
+
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset)
 {
-    juce::DropShadow (colour, radius, offset).drawForPath (g, path);
+    const auto container = path.getBounds().getSmallestIntegerContainer();
+    const auto area = (container + offset).expanded (radius + 1);
+
+    if (radius <= 0 || container.isEmpty())
+        return juce::DropShadow (colour, radius, offset).drawForPath (g, path);
+
+    if (! g.getClipBounds().intersects (area))
+        return;
+
+    // The mask holds the path moved so that its container starts radius + 1 from the corner.
+    const auto pad = radius + 1;
+    const juce::Point<float> origin ((float) (container.getX() - pad), (float) (container.getY() - pad));
+    const auto& mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
+    {
+        juce::Path moved (path);
+        moved.applyTransform (juce::AffineTransform::translation (-origin.x, -origin.y));
+        juce::Image image (juce::Image::SingleChannel, container.getWidth() + 2 * pad, container.getHeight() + 2 * pad,
+                           true, juce::SoftwareImageType());
+        juce::Graphics mg (image);
+        juce::DropShadow (juce::Colours::white, radius, {}).drawForPath (mg, moved);
+        return image;
+    });
+
+    g.setColour (colour);
+    g.drawImageAt (mask, area.getX(), area.getY(), true);
 }
 
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
@@ -84,22 +270,14 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     g.drawRoundedRectangle (clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), radius, 1.0f);
 }
 
-void drawPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
+// The drawings that drawPanel and drawScreen keep as images.
+namespace
 {
-    drawPanelShadow (g, r);
-    drawPanelFace (g, r, accent, accentBar);
-}
-
-void drawPanelShadow (juce::Graphics& g, juce::Rectangle<float> r)
+void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
 {
     const auto shape = roundedRectPath (r, 16.0f);
     drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 });
     drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 });
-}
-
-void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
-{
-    const auto shape = roundedRectPath (r, 16.0f);
 
     g.setGradientFill (verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()));
     g.fillPath (shape);
@@ -125,7 +303,7 @@ void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour ac
     }
 }
 
-void drawScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint, float radius)
+void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint, float radius)
 {
     drawInset (g, r, radius);
 
@@ -143,6 +321,22 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint,
     const auto glossHeight = 0.45f * inner.getHeight();
     g.setGradientFill (verticalGradient (juce::Colour (0x0fffffff), inner.getY(), transparent, inner.getY() + glossHeight));
     g.fillPath (roundedRectPath (inner.withHeight (glossHeight), innerRadius));
+}
+}
+
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar)
+{
+    // The margin holds the soft shadow: 31 px around the panel and 16 px more below it.
+    // The body is opaque inside its rounded corners and antialiased edge.
+    const auto body = clampedRect (2.0f, 16.0f, area.getWidth() - 4.0f, area.getHeight() - 32.0f);
+    drawThroughImage (g, area, 48, ShapeKey().mix ('p').mix (accent.getARGB()).mix (accentBar), body,
+                      [accent, accentBar] (juce::Graphics& pg, juce::Rectangle<float> r) { paintPanel (pg, r, accent, accentBar); });
+}
+
+void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float radius)
+{
+    drawThroughImage (g, area, 1, ShapeKey().mix ('d').mix (tint.getARGB()).mix (radius), {},
+                      [tint, radius] (juce::Graphics& sg, juce::Rectangle<float> r) { paintScreen (sg, r, tint, radius); });
 }
 
 void drawGlowDot (juce::Graphics& g, juce::Point<float> c, juce::Colour colour, float level)
@@ -256,21 +450,21 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vecto
     const auto played = towardsWhite (colour, 2, 3);
     const auto rest = colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha));
 
-    // The bars are 1.4 px wide: plain rectangles, filled as two lists, look the same as rounded
-    // ones and cost a fraction of a path each.
-    juce::RectangleList<float> playedBars, restBars;
+    // One path for the played bars and one for the rest: filling a few hundred bars one by
+    // one costs far more than filling them together.
+    juce::Path playedBars, restBars;
 
     for (int i = 0; i < bars; ++i)
     {
         const auto u = heights[(size_t) i];
-        auto& list = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
-        list.addWithoutMerging ({ r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u });
+        auto& path = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
+        path.addRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
     }
 
     g.setColour (played);
-    g.fillRectList (playedBars);
+    g.fillPath (playedBars);
     g.setColour (rest);
-    g.fillRectList (restBars);
+    g.fillPath (restBars);
 
     if (bars > 0 && position >= 0.0f && position <= 1.0f)
     {

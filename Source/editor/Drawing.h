@@ -19,6 +19,10 @@ juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area);
 /** A linear gradient running down from y1 to y2 (at x 0). */
 juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2);
 
+/** The colour brightened by amount: each of red, green and blue v becomes
+    255 - (255 - v) / (1 + amount), truncated; alpha kept. */
+juce::Colour brightenedBy (juce::Colour colour, float amount);
+
 /** A rectangle whose negative width or height becomes 0. */
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height);
 
@@ -27,11 +31,6 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 
 /** A raised card of the pages, with an optional glowing accent bar at its left. */
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar);
-
-/** The two parts of drawPanel: the soft shadows under the card (black, the costly part) and the
-    card itself with its accent. */
-void drawPanelShadow (juce::Graphics& g, juce::Rectangle<float> area);
-void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar);
 
 /** A dark display area with scan lines. */
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float cornerRadius);

@@ -543,18 +543,18 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
         return;
     }
 
-    vd::TrackList request;
+    MakePanel::PackRequest request;
     juce::StringArray missing;
 
     for (const auto& [path, stem] : pack.sources)
     {
         if (isExistingTrack (path))
-            request.sources.add ({ path, stem });
+            request.tracks.add ({ path, stem });
         else
             missing.add (trackFileName (path));
     }
 
-    if (request.sources.isEmpty())
+    if (request.tracks.isEmpty())
     {
         showMessage (vd::tr ("Vendaro can't find the tracks"),
                      vd::tr ("The tracks %1 was made from aren't where they were any more:\n\n%2\n\n"

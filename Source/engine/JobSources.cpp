@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <locale.h>
+#include <map>
 #include <vector>
 
 namespace vd
@@ -268,7 +269,15 @@ juce::String guessTrackKind (const juce::String& path, const juce::StringArray& 
 juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
 {
     juce::Array<SourceGroup> groups;
-    juce::StringArray keys;
+    // The stem groups of each song key in list order, and for each stem the first of them that
+    // may still lack it: groups only gain stems, so that position only moves on, and a long
+    // list of one key's songs is grouped in one pass.
+    struct SongGroups
+    {
+        std::vector<int> groups;
+        std::map<juce::String, size_t> firstOpen;
+    };
+    std::map<juce::String, SongGroups> songs;
 
     for (int position = 0; position < tracks.size(); ++position)
     {
@@ -277,32 +286,27 @@ juce::Array<SourceGroup> groupSources (const TrackEntries& tracks)
         if (kind.isEmpty() || stemNames().indexOf (kind) < 0)
         {
             groups.add ({ fileName (path), path, {}, { position } });
-            keys.add ({});
             continue;
         }
 
-        const auto key = songKey (path);
-        auto joined = false;
+        auto& song = songs[songKey (path)];
+        auto& open = song.firstOpen[kind];
 
-        for (int g = 0; g < groups.size() && ! joined; ++g)
+        while (open < song.groups.size() && groups.getReference (song.groups[open]).stems.containsKey (kind))
+            ++open;
+
+        if (open < song.groups.size())
         {
-            auto& group = groups.getReference (g);
-
-            if (group.path.isEmpty() && keys[g] == key && ! group.stems.containsKey (kind))
-            {
-                group.stems.set (kind, path);
-                group.trackIndices.add (position);
-                joined = true;
-            }
-        }
-
-        if (! joined)
-        {
-            SourceGroup group { groupDisplayName (path), {}, {}, { position } };
+            auto& group = groups.getReference (song.groups[open]);
             group.stems.set (kind, path);
-            groups.add (group);
-            keys.add (key);
+            group.trackIndices.add (position);
+            continue;
         }
+
+        SourceGroup group { groupDisplayName (path), {}, {}, { position } };
+        group.stems.set (kind, path);
+        song.groups.push_back (groups.size());
+        groups.add (group);
     }
 
     for (auto& group : groups)

@@ -2,9 +2,13 @@
 
 #include "BinaryData.h"
 #include "packs/ExportFiles.h"
+#include "packs/PackPaths.h"
+#include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <optional>
 
 namespace vd
 {
@@ -16,32 +20,24 @@ namespace
     struct PadSound
     {
         int index = 0;
-        juce::String id;
         juce::String category;
         juce::File file;
     };
 
-    /** The pad's sound as the Kit tree holds it: the first Pad child with this index. */
-    PadSound readPad (const juce::ValueTree& kit, int index)
+    /** The pack's sound on the pad when its file is there to copy. A sound the pad borrows from
+        another pack counts only while its file lies inside that pack's own folder, so that a kit
+        from a host project cannot have the export copy files of its choosing. */
+    std::optional<PadSound> readPad (const juce::ValueTree& kit, int index, const Pack& pack)
     {
-        PadSound pad;
-        pad.index = index;
+        const auto* sound = findPadSound (kit, index, pack);
 
-        for (const auto& child : kit)
-        {
-            if ((int) child.getProperty ("index", -1) != index)
-                continue;
+        if (sound == nullptr || sound->file.getFullPathName().isEmpty() || ! sound->file.existsAsFile())
+            return std::nullopt;
 
-            pad.id = child["id"].toString();
-            pad.category = child["category"].toString();
+        if (! samePath (sound->packFolder, pack.folder) && ! isInsidePack (sound->file, sound->packFolder))
+            return std::nullopt;
 
-            if (const auto path = child["file"].toString(); juce::File::isAbsolutePath (path))
-                pad.file = juce::File (path);
-
-            break;
-        }
-
-        return pad;
+        return PadSound { index, sound->category, sound->file };
     }
 
     /** "01 C1 kick deep.wav" for pad 0 playing 007_kick_deep.wav. */
@@ -73,6 +69,7 @@ namespace
 }
 
 juce::Result exportDrumRack (const juce::ValueTree& kit,
+                             const Pack& pack,
                              const juce::String& kitName,
                              const juce::File& samplesRoot,
                              const juce::File& presetsFolder,
@@ -90,8 +87,8 @@ juce::Result exportDrumRack (const juce::ValueTree& kit,
     std::vector<PadSound> pads;
 
     for (int index = 0; index < padCount; ++index)
-        if (auto pad = readPad (kit, index); pad.file.existsAsFile())
-            pads.push_back (std::move (pad));
+        if (auto pad = readPad (kit, index, pack))
+            pads.push_back (std::move (*pad));
 
     if (pads.empty())
         return exportFailure ("None of the kit's sound files exist any more");

@@ -323,11 +323,17 @@ juce::Result moveToTrash (const juce::File& packFolder)
     return failure ("Couldn't move the pack to the Trash.");
 }
 
+juce::String packFolderName (const juce::String& name)
+{
+    const auto cleaned = juce::File::createLegalFileName (name.trim()).trim();
+    return cleaned.startsWithChar ('.') ? juce::String() : cleaned;
+}
+
 juce::Result renamePack (const juce::File& packFolder, const juce::String& newName, juce::File& newFolder)
 {
-    const auto cleaned = juce::File::createLegalFileName (newName.trim()).trim();
+    const auto cleaned = packFolderName (newName);
 
-    if (cleaned.isEmpty() || cleaned.startsWithChar ('.'))
+    if (cleaned.isEmpty())
         return failure ("Please type a name.");
 
     if (cleaned == packFolder.getFileName())

@@ -39,6 +39,10 @@ juce::Result zipSounds (const ExportList& list, const juce::String& name,
 /** Moves a pack folder to the Trash, from where the user can restore it. */
 juce::Result moveToTrash (const juce::File& packFolder);
 
+/** A name made safe as the name of a pack folder: trimmed, made a legal file name and trimmed
+    again; empty when nothing usable is left (nothing at all, or a name beginning with "."). */
+juce::String packFolderName (const juce::String& name);
+
 /** Gives a pack a new name: its folder moves, and the manifest's "name" follows. */
 juce::Result renamePack (const juce::File& packFolder, const juce::String& newName, juce::File& newFolder);
 }

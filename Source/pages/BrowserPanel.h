@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PanelCache.h"
+#include "editor/PaintCache.h"
 #include "packs/Pack.h"
 #include "packs/PackList.h"
 #include "pages/BrowseLayout.h"
@@ -166,7 +166,8 @@ private:
     juce::TextButton inTimeButton;
 
     vd::BrowseLayout layout;
-    vd::PanelCache panels;
+    /** The four panels, kept as one image while their accents stay. */
+    vd::PaintCache backdrop;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrowserPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserPanel)

@@ -100,11 +100,15 @@ void BrowserPanel::paint (juce::Graphics& g)
     const auto* current = currentPreviewSound();
     const auto nowPlayingColour = current != nullptr ? vd::categoryColour (current->category) : palette::orange;
 
-    panels.drawPanels (g, getLocalBounds(),
-                       { { layout.topBand, palette::orange, true },
-                         { layout.leftColumn, palette::violet, true },
-                         { layout.listPanel, filterColour (categoryFilter), true },
-                         { layout.bottomBand, nowPlayingColour, false } });
+    const auto listColour = filterColour (categoryFilter);
+    backdrop.draw (g, getLocalBounds(), listColour.toString() + " " + nowPlayingColour.toString(),
+                   [&] (juce::Graphics& bg)
+                   {
+                       vd::drawPanel (bg, layout.topBand.toFloat(), palette::orange, true);
+                       vd::drawPanel (bg, layout.leftColumn.toFloat(), palette::violet, true);
+                       vd::drawPanel (bg, layout.listPanel.toFloat(), listColour, true);
+                       vd::drawPanel (bg, layout.bottomBand.toFloat(), nowPlayingColour, false);
+                   });
 
     paintHeader (g);
     paintCategories (g);

@@ -120,6 +120,12 @@ FileStamp fileStamp (const juce::File& file)
     return stamp;
 }
 
+juce::File storedFile (const juce::var& path)
+{
+    const auto text = path.toString();
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
 bool samePath (const juce::String& a, const juce::String& b)
 {
     return a == b;
@@ -170,6 +176,19 @@ bool isRegularFile (const juce::File& file)
 {
     struct stat info;
     return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool canCreateFilesIn (const juce::File& folder)
+{
+    const auto probe = folder.getChildFile (".vendaro-write-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto descriptor = ::open (probe.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+    if (descriptor < 0)
+        return false;
+
+    ::close (descriptor);
+    ::unlink (probe.getFullPathName().toRawUTF8());
+    return true;
 }
 
 bool renameNoReplace (const juce::File& source, const juce::File& destination)

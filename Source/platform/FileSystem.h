@@ -29,6 +29,10 @@ struct FileStamp
 /** The stamp of the file a path names (links followed); exists is false when there is none. */
 FileStamp fileStamp (const juce::File& file);
 
+/** The file a stored path names (the host project's state, a settings value), or an empty
+    File when the path is not an absolute path on this system. */
+juce::File storedFile (const juce::var& path);
+
 /** Whether two paths name the same place. Linux file systems are case-sensitive, so the full
     paths are compared exactly: two names that differ only in case are two files. */
 bool samePath (const juce::String& a, const juce::String& b);
@@ -59,6 +63,10 @@ juce::File resolveInsideFolder (const juce::File& item, const juce::File& folder
 
 /** Whether file is, or links to, a regular file (not a folder, device or pipe). */
 bool isRegularFile (const juce::File& file);
+
+/** Whether a new file can be made in the folder, found by making and removing one: the
+    permission bits alone say yes to root, also where the file system refuses every write. */
+bool canCreateFilesIn (const juce::File& folder);
 
 /** Renames in one step, never replacing what exists at the destination. */
 bool renameNoReplace (const juce::File& source, const juce::File& destination);

@@ -1,16 +1,19 @@
 #pragma once
 
-#include "processor/CompactAudio.h"
+#include "processor/KeptSamples.h"
+#include "processor/StretchLoop.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 
 /** The sound the BROWSE page auditions. */
 struct PreviewSound
 {
-    /** The samples played: the stretched loop, or a view of decoded. */
-    juce::AudioBuffer<float> buffer;
+    /** The frames played: the stretched loop as the preview worker writes it, or the kept
+        samples themselves. */
+    std::shared_ptr<vd::LoopFrames> frames;
     double sampleRate = 44100.0;
     juce::String file;
     bool loop = false;
@@ -18,10 +21,14 @@ struct PreviewSound
     double syncedHostBpm = 0.0;
     double loopBpm = 0.0;
 
-    /** The file's samples, unstretched, kept (and shared with the sound that replaces this one
-        for the same file) so that a new host tempo only needs a new stretch: as floats while
-        buffer plays them, else compactly beside the stretched loop. One of the two is set.
-        Only the message thread touches them; the audio thread reads buffer alone. */
-    std::shared_ptr<juce::AudioBuffer<float>> decoded;
-    std::shared_ptr<const vd::CompactAudio> compact;
+    /** The loop of the same file this one replaced at another tempo: it goes on sounding
+        where this one's frames are not written yet. */
+    std::unique_ptr<PreviewSound> previous;
+
+    /** Set by the audio thread once it has played one of this sound's own frames; from then
+        on it reads previous no more, and the message thread frees it. */
+    std::atomic<bool> sounded { false };
+
+    /** The file's samples, unstretched; the audio thread reads frames alone. */
+    std::shared_ptr<vd::KeptSamples> kept;
 };

@@ -903,6 +903,12 @@ juce::String SamplerEngine::soundFile()
     return sound != nullptr ? sound->file : juce::String();
 }
 
+int SamplerEngine::getRootNote()
+{
+    const juce::SpinLock::ScopedLockType held (lock);
+    return rootNote;
+}
+
 std::vector<float> SamplerEngine::buildOverview()
 {
     std::shared_ptr<const std::vector<float>> current;

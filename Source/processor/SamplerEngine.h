@@ -74,6 +74,9 @@ public:
     /** The loaded sound's full path; empty when none. */
     juce::String soundFile();
 
+    /** The root note of the loaded sound (60 before the first load). */
+    int getRootNote();
+
     /** The loaded sound's overview (2,400 values); empty when none. */
     std::vector<float> buildOverview();
 

@@ -3,156 +3,181 @@
 #include "platform/TimeStretcher.h"
 #include "processor/CompactAudio.h"
 
-#include <functional>
-#include <optional>
+#include <array>
 
 namespace vd
 {
 namespace
 {
-    /** Writes frames start .. start + frames - 1 of one channel of the loop to destination. */
-    using LoopReader = std::function<void (int channel, int start, int frames, float* destination)>;
+    // The margin of the loop fed before its first frame and after its last, so that the
+    // stretcher has settled where the kept output begins and ends.
+    constexpr double marginSeconds = 0.1;
+    constexpr int maxChannels = 8;
+    constexpr int blockFrames = 2048;
 
-    /** Reads the loop's last p frames, the whole loop, then its first p frames, without
-        making that padded copy. */
-    TimeStretcher::InputReader wrapAround (const LoopReader& readLoop, int channels, int len, int p, int offset)
+    using Pointers = std::array<float*, maxChannels>;
+
+    Pointers pointersOf (juce::AudioBuffer<float>& buffer)
     {
-        return [&readLoop, channels, len, p, offset] (float* const* destinations, int start, int frames)
-        {
-            for (int done = 0; done < frames;)
-            {
-                const auto k = start + offset + done;
-                const auto inHead = k < p;
-                const auto inLoop = ! inHead && k < p + len;
-                const auto from = inHead ? len - p + k : inLoop ? k - p : k - p - len;
-                const auto segmentEnd = inHead ? p : inLoop ? p + len : len + 2 * p;
-                const auto run = juce::jmin (frames - done, segmentEnd - k);
-
-                for (int c = 0; c < channels; ++c)
-                    readLoop (c, from, run, destinations[c] + done);
-
-                done += run;
-            }
-        };
-    }
-
-    /** Per-channel pointers starting at the given frame. */
-    std::array<float*, 8> pointersFrom (juce::AudioBuffer<float>& buffer, int frame)
-    {
-        std::array<float*, 8> pointers {};
+        Pointers pointers {};
 
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-            pointers[(size_t) c] = buffer.getWritePointer (c, frame);
+            pointers[(size_t) c] = buffer.getWritePointer (c);
 
         return pointers;
     }
 
-    /** Moves frames from .. from + frames - 1 to the start and drops the rest, keeping the
-        allocation. */
-    void keepFrames (juce::AudioBuffer<float>& buffer, int from, int frames)
+    /** Reads count frames of the loop from frame start on, round past its end. */
+    void readRound (const LoopSource& loop, int start, int count, juce::AudioBuffer<float>& destination)
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int done = 0; done < count;)
         {
-            auto* samples = buffer.getWritePointer (c);
-            std::copy (samples + from, samples + from + frames, samples);
+            const auto from = (start + done) % loop.frames;
+            const auto run = juce::jmin (count - done, loop.frames - from);
+
+            for (int c = 0; c < loop.channels; ++c)
+                loop.read (c, from, run, destination.getWritePointer (c, done));
+
+            done += run;
+        }
+    }
+
+    /** Takes the stretcher's output: skips the margin, writes the loop's frames round from
+        frames.firstFrame and publishes them with the gain so far. */
+    class FrameWriter
+    {
+    public:
+        FrameWriter (LoopFrames& f, int skipFrames) : frames (f), skip (skipFrames) {}
+
+        bool isDone() const noexcept { return done >= frames.length; }
+
+        /** Moves what the stretcher has ready into the frames; false when it had nothing. */
+        bool take (TimeStretcher& stretcher, juce::AudioBuffer<float>& scratch)
+        {
+            auto pointers = pointersOf (scratch);
+            const auto got = stretcher.retrieve (pointers.data(), scratch.getNumSamples());
+            auto from = juce::jmin (got, skip);
+            skip -= from;
+
+            while (from < got && ! isDone())
+            {
+                const auto to = (frames.firstFrame + done) % frames.length;
+                const auto run = juce::jmin (got - from, frames.length - done, frames.length - to);
+
+                for (int c = 0; c < frames.channels; ++c)
+                {
+                    frames.buffer.copyFrom (c, to, scratch, c, from, run);
+                    peak = juce::jmax (peak, frames.buffer.getMagnitude (c, to, run));
+                }
+
+                from += run;
+                done += run;
+            }
+
+            frames.gain.store (peak > 1.0f ? 1.0f / peak : 1.0f, std::memory_order_relaxed);
+            frames.written.store (done, std::memory_order_release);
+            return got > 0;
         }
 
-        buffer.setSize (buffer.getNumChannels(), frames, true, false, true);
-    }
-
-    void normalisePeak (juce::AudioBuffer<float>& buffer)
-    {
+    private:
+        LoopFrames& frames;
+        int skip;
+        int done = 0;
         float peak = 0.0f;
-
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            peak = juce::jmax (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
-
-        if (peak > 1.0f)
-            buffer.applyGain (1.0f / peak);
-    }
-
-    /** The sizes of one stretch. */
-    struct Plan
-    {
-        int outLen = 0, p = 0, pOut = 0, inFrames = 0, outFrames = 0, latency = 0;
-        float playbackRate = 1.0f;
     };
+}
 
-    /** Configures stretcher for the loop and works out the sizes; nothing when refused. */
-    std::optional<Plan> planStretch (TimeStretcher& stretcher, int channels, int len, double sampleRate, double ratio)
-    {
-        if (channels < 1 || channels > 8 || len < 2048 || ! (ratio > 0.25 && ratio < 4.0) || ! (sampleRate > 1000.0))
-            return {};
+//==============================================================================
+LoopFrames::LoopFrames (int numChannels, int numFrames, int first)
+    : channels (numChannels), length (numFrames), firstFrame (first)
+{
+}
 
-        Plan plan;
-        plan.outLen = juce::roundToInt (len * ratio);
-        plan.p = juce::jmin (juce::roundToInt (sampleRate * 0.5), len);
-        plan.pOut = juce::roundToInt (plan.p * ratio);
-        plan.inFrames = len + 2 * plan.p;
-        plan.outFrames = plan.outLen + 2 * plan.pOut;
+LoopFrames::LoopFrames (std::shared_ptr<juce::AudioBuffer<float>> samples)
+    : channels (samples->getNumChannels()),
+      length (samples->getNumSamples()),
+      firstFrame (0),
+      buffer (samples->getArrayOfWritePointers(), channels, length),
+      source (std::move (samples)),
+      written (length)
+{
+}
 
-        const auto rate = (double) (float) sampleRate;
-        stretcher.configure (channels, (int) (rate * 0.12), (int) (rate * 0.03));
+LoopSource loopSourceOf (const juce::AudioBuffer<float>& loop)
+{
+    return { loop.getNumChannels(), loop.getNumSamples(), [&loop] (int channel, int start, int count, float* destination)
+             { juce::FloatVectorOperations::copy (destination, loop.getReadPointer (channel, start), count); } };
+}
 
-        plan.playbackRate = (float) plan.inFrames / (float) plan.outFrames;
-        plan.latency = (int) ((float) stretcher.inputLatency() + (float) stretcher.outputLatency() * plan.playbackRate);
-
-        if (plan.latency > plan.inFrames)
-            return {};
-
-        return plan;
-    }
-
-    bool stretchFrom (const LoopReader& readLoop, int channels, int len, double sampleRate, double ratio,
-                      juce::AudioBuffer<float>& result)
-    {
-        TimeStretcher stretcher;
-        const auto plan = planStretch (stretcher, channels, len, sampleRate, ratio);
-
-        if (! plan)
-            return false;
-
-        // The padded output is written into result itself; its middle is moved to the start.
-        if (result.getNumChannels() != channels || result.getNumSamples() != plan->outFrames)
-            result.setSize (channels, plan->outFrames, false, false, true);
-
-        const auto latency = plan->latency;
-        const auto outFrames = plan->outFrames;
-        stretcher.outputSeek (wrapAround (readLoop, channels, len, plan->p, 0), latency);
-        const auto early = juce::jlimit (0, outFrames, (int) ((float) outFrames - (float) latency / plan->playbackRate));
-        stretcher.process (wrapAround (readLoop, channels, len, plan->p, latency), plan->inFrames - latency,
-                           pointersFrom (result, 0).data(), early);
-        stretcher.flush (pointersFrom (result, early).data(), outFrames - early, plan->playbackRate);
-
-        keepFrames (result, plan->pOut, plan->outLen);
-        normalisePeak (result);
-        return true;
-    }
+LoopSource loopSourceOf (const CompactAudio& loop)
+{
+    return { loop.getNumChannels(), loop.getNumSamples(), [&loop] (int channel, int start, int count, float* destination)
+             { loop.read (channel, start, count, destination); } };
 }
 
 bool canStretchLoop (int channels, int frames, double sampleRate, double ratio)
 {
-    TimeStretcher stretcher;
-    return planStretch (stretcher, channels, frames, sampleRate, ratio).has_value();
+    return channels >= 1 && channels <= maxChannels && frames >= 2048 && ratio > 0.25 && ratio < 4.0 && sampleRate > 1000.0;
+}
+
+int stretchedLength (int frames, double ratio)
+{
+    return juce::roundToInt (frames * ratio);
+}
+
+int stretchStartFrame (int wanted, int frames, int length)
+{
+    const auto input = juce::roundToInt (wanted * (double) frames / length) % frames;
+    return juce::roundToInt (input * (double) length / frames) % length;
+}
+
+bool stretchLoopInto (const LoopSource& loop, double sampleRate, TimeStretcher& stretcher, LoopFrames& frames,
+                      const std::function<bool()>& keepGoing)
+{
+    const auto ratio = (double) frames.length / loop.frames;
+    const auto firstInput = juce::roundToInt (frames.firstFrame / ratio) % loop.frames;
+    const auto margin = juce::jmin (loop.frames, juce::roundToInt (sampleRate * marginSeconds));
+    const auto inputFrames = loop.frames + 2 * margin;
+
+    frames.buffer.setSize (frames.channels, frames.length, false, false, true);
+    stretcher.begin (frames.channels, sampleRate, inputFrames, juce::roundToInt (inputFrames * ratio));
+
+    juce::AudioBuffer<float> input (frames.channels, blockFrames), output (frames.channels, blockFrames);
+    FrameWriter writer (frames, juce::roundToInt (margin * ratio));
+
+    for (int fed = 0; ! writer.isDone() && keepGoing();)
+    {
+        if (fed < inputFrames)
+        {
+            const auto count = juce::jmin (blockFrames, inputFrames - fed);
+            readRound (loop, firstInput - margin + loop.frames + fed, count, input);
+            auto pointers = pointersOf (input);
+            fed += count;
+            stretcher.process (pointers.data(), count, fed == inputFrames);
+        }
+
+        while (! writer.isDone() && writer.take (stretcher, output)) {}
+
+        if (fed == inputFrames && ! writer.isDone() && ! writer.take (stretcher, output))
+            return false; // the stretcher ended short
+    }
+
+    return writer.isDone();
 }
 
 bool stretchLoop (const juce::AudioBuffer<float>& loop, double sampleRate, double ratio, juce::AudioBuffer<float>& result)
 {
-    const LoopReader read = [&loop] (int channel, int start, int frames, float* destination)
-    {
-        juce::FloatVectorOperations::copy (destination, loop.getReadPointer (channel, start), frames);
-    };
+    if (! canStretchLoop (loop.getNumChannels(), loop.getNumSamples(), sampleRate, ratio))
+        return false;
 
-    return stretchFrom (read, loop.getNumChannels(), loop.getNumSamples(), sampleRate, ratio, result);
-}
+    LoopFrames frames (loop.getNumChannels(), stretchedLength (loop.getNumSamples(), ratio), 0);
+    const auto stretcher = createTimeStretcher();
 
-bool stretchLoop (const CompactAudio& loop, double sampleRate, double ratio, juce::AudioBuffer<float>& result)
-{
-    const LoopReader read = [&loop] (int channel, int start, int frames, float* destination)
-    {
-        loop.read (channel, start, frames, destination);
-    };
+    if (! stretchLoopInto (loopSourceOf (loop), sampleRate, *stretcher, frames, [] { return true; }))
+        return false;
 
-    return stretchFrom (read, loop.getNumChannels(), loop.getNumSamples(), sampleRate, ratio, result);
+    frames.buffer.applyGain (frames.gain.load());
+    result = std::move (frames.buffer);
+    return true;
 }
 }

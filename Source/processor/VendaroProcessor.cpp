@@ -47,14 +47,6 @@ int countNoteOns (const juce::MidiBuffer& midi)
 
 namespace
 {
-/** A path stored in the state as a file; a path that is not absolute here (a project saved
-    on another system) names no file. */
-juce::File storedFile (const juce::var& path)
-{
-    const auto text = path.toString();
-    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
-}
-
 /** The path with the old folder's part replaced by the new folder when it lies inside the
     old folder; else the path unchanged. */
 juce::String relocatedPath (const juce::String& path, const juce::String& oldFolder, const juce::String& newFolder)
@@ -206,7 +198,7 @@ void VendaroProcessor::setMidiTarget (int target)
 //==============================================================================
 juce::File VendaroProcessor::getKitPack() const
 {
-    return storedFile (state.getProperty ("kitPack"));
+    return vd::storedFile (state.getProperty ("kitPack"));
 }
 
 void VendaroProcessor::setKitPack (const juce::File& packFolder)
@@ -240,11 +232,14 @@ void VendaroProcessor::loadPadSound (int pad)
 {
     const auto pack = getKitPack();
 
-    if (! pack.isDirectory())
+    // The Favourites pseudo-pack has no folder on disk, yet its kit plays like any other.
+    const auto isKitOfAPack = pack.isDirectory() || (pack != juce::File() && vd::isFavouritesFolder (pack));
+
+    if (! isKitOfAPack)
         return kitPlayer.clearPad (pad);
 
     const auto padTree = vd::getPad (getKitTree (pack), pad);
-    const auto file = storedFile (padTree.getProperty ("file"));
+    const auto file = vd::storedFile (padTree.getProperty ("file"));
 
     if (! file.existsAsFile())
         return kitPlayer.clearPad (pad);
@@ -267,6 +262,11 @@ bool VendaroProcessor::loadSamplerSound (const juce::File& file, int rootNote, d
     sampler.setProperty ("bpm", bpm, nullptr);
     sampler.setProperty ("name", name, nullptr);
     return true;
+}
+
+void VendaroProcessor::auditionSamplerNote (int note)
+{
+    samplerAudition.play (note);
 }
 
 void VendaroProcessor::relocatePack (const juce::File& oldFolder, const juce::File& newFolder)
@@ -358,7 +358,7 @@ void VendaroProcessor::reloadSamplerSound()
     if (! sampler.isValid())
         return;
 
-    const auto file = storedFile (sampler.getProperty ("file"));
+    const auto file = vd::storedFile (sampler.getProperty ("file"));
     const auto root = (double) sampler.getProperty ("root", 60.0);
     const auto rootNote = std::isfinite (root) ? (int) juce::jlimit (0.0, 127.0, root) : 60;
 

@@ -4,8 +4,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/EngineClient.h"
+#include "processor/AuditionNote.h"
 #include "processor/KitPlayer.h"
 #include "processor/PreviewSound.h"
+#include "processor/PreviewWorker.h"
 #include "processor/SamplerEngine.h"
 #include "processor/SamplerParameters.h"
 
@@ -98,15 +100,20 @@ public:
         (sound and state unchanged) when the file cannot be read. */
     bool loadSamplerSound (const juce::File& file, int rootNote, double bpm, const juce::String& name);
 
+    /** Plays the key on the on-screen keyboard for a moment (see vd::AuditionNote). */
+    void auditionSamplerNote (int note);
+
     /** Auditions a file from its start; a loop with a tempo and length in beats is stretched to
-        the host tempo first when IN TIME is on. False when the file cannot be read. */
+        the host tempo when IN TIME is on, by the preview worker, and sounds as its frames are
+        written. False when the file cannot be read. */
     bool startPreview (const juce::String& file, double loopBpm, int beats);
     /** Fades the preview out over 6 ms. */
     void stopPreview();
     juce::String previewFile();
-    /** The host tempo the loaded in-time loop was stretched for, else 0. */
+    /** The host tempo the loaded in-time loop is (being) stretched for, else 0. */
     double previewSyncedTempo();
-    /** Stretches a playing in-time loop again when the host tempo has moved. */
+    /** Stretches a playing in-time loop again when the host tempo has moved, once the
+        stretch before it is done. */
     void followHostTempo();
 
     std::atomic<bool> previewInTime { true };
@@ -115,6 +122,7 @@ public:
     SamplerEngine samplerEngine;
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
+    vd::AuditionNote samplerAudition { keyboardState };
     std::atomic<int> midiTarget { 0 };
     std::atomic<int> noteOnCount { 0 };
     std::atomic<float> volume { 0.8f };
@@ -125,6 +133,7 @@ public:
     std::unique_ptr<PreviewSound> previewSound;
     std::atomic<bool> previewPlaying { false }, previewRestart { false }, previewStopping { false };
     std::atomic<float> previewPosition { 0.0f };
+    vd::PreviewWorker previewWorker;
 
 private:
     void reloadKitPads();
@@ -141,11 +150,15 @@ private:
     float previewFadeOutStep = 0.0f;
     float previewFadeIn = 1.0f;
     float previewFadeInStep = 1.0f;
+    std::atomic<double> previewHostPpq { 0.0 };
+    std::atomic<bool> previewHostPlays { false };
 
     std::array<std::atomic<float>*, vd::paramIds::count> rawParameters {};
 
     bool startPreviewAtTempo (const juce::String& file, double loopBpm, int beats, double bpm);
+    void prepareInTime (PreviewSound& sound, double ratio);
     void swapPreview (std::unique_ptr<PreviewSound> sound);
+    void freeSoundedPrevious();
     void mixPreview (juce::AudioBuffer<float>& buffer, double ppq, bool synced);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroProcessor)

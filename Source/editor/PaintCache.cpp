@@ -1,0 +1,59 @@
+#include "editor/PaintCache.h"
+
+#include <cmath>
+
+namespace vd
+{
+void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& key,
+                       const std::function<void (juce::Graphics&)>& paint,
+                       const juce::Array<juce::Rectangle<int>>& opaqueParts)
+{
+    if (area.isEmpty())
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (key != cachedKey || area != cachedArea || scale != cachedScale || ! image.isValid())
+    {
+        image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                             juce::roundToInt ((float) area.getHeight() * scale), true);
+        {
+            juce::Graphics cacheGraphics (image);
+            cacheGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+            paint (cacheGraphics);
+        }
+
+        // Opaque parts are kept as RGB copies, which draw without blending. At a fractional
+        // scale their pixels would not line up with the rest, so then there are none.
+        opaque.clear();
+        const auto wholeScale = std::abs (scale - std::round (scale)) < 0.001f;
+
+        for (const auto& part : opaqueParts)
+        {
+            const auto local = (part - area.getPosition()).getIntersection (area.withZeroOrigin());
+
+            if (wholeScale && ! local.isEmpty())
+                opaque.emplace_back (local, image.getClippedImage (local * (int) std::round (scale)).convertedToFormat (juce::Image::RGB));
+        }
+
+        cachedKey = key;
+        cachedArea = area;
+        cachedScale = scale;
+    }
+
+    const auto placedAt = [&] (juce::Point<int> position)
+    { return juce::AffineTransform::scale (1.0f / scale).translated ((float) position.x, (float) position.y); };
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+
+        for (const auto& part : opaque)
+            g.excludeClipRegion (part.first + area.getPosition());
+
+        g.drawImageTransformed (image, placedAt (area.getPosition()));
+    }
+
+    for (const auto& [part, pixels] : opaque)
+        g.drawImageTransformed (pixels, placedAt (area.getPosition() + part.getPosition()));
+}
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+class SamplerPanel;
+
+/** The SAMPLER page's keyboard: JUCE's keyboard on the processor's on-screen keyboard state,
+    over five octaves from C1 (from C0 for a root note below C1; in SLICE up to the octave of
+    the last slice key), with keys that exactly fill its width, the slice keys tinted in SLICE
+    and a dot on the root key in the other modes. */
+class Keys : public juce::MidiKeyboardComponent
+{
+public:
+    Keys (juce::MidiKeyboardState& keyboardState, SamplerPanel& panel);
+    ~Keys() override;
+
+    /** The range for the mode; changes the keyboard only when the range differs. */
+    void setRangeForMode (int rootNote, bool isSlice, int sliceCount);
+
+    /** The range setRangeForMode gives, as (lowest, highest). */
+    static std::pair<int, int> rangeForMode (int rootNote, bool isSlice, int sliceCount);
+
+    int getLowestKey() const noexcept { return lowestKey; }
+    int getHighestKey() const noexcept { return highestKey; }
+
+    /** In SLICE, a key that plays one of the slices. */
+    bool isSliceKey (int note) const;
+
+    /** Whether the root key shows its dot: the root note outside SLICE. */
+    bool showsRootDot (int note) const;
+
+    static bool isBlackKey (int note) noexcept { return ((0x54a >> (note % 12)) & 1) != 0; }
+
+    void resized() override;
+    void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour lineColour, juce::Colour textColour) override;
+    void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                        juce::Colour fillColour) override;
+
+private:
+    int lowestKey = 36;
+    int highestKey = 96;
+    SamplerPanel& panel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keys)
+};

@@ -1,0 +1,231 @@
+#include "pages/PadView.h"
+
+#include "Language.h"
+#include "editor/Categories.h"
+#include "editor/Drawing.h"
+#include "editor/Fonts.h"
+#include "editor/Icons.h"
+#include "packs/MusicalKeys.h"
+#include "pages/KitPanel.h"
+#include "processor/KitModel.h"
+
+#include <array>
+
+namespace vd
+{
+void dragFileOut (const juce::File& file)
+{
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, nullptr, nullptr);
+}
+
+void dragSoundOut (const juce::MouseEvent& event, bool& started, const Sound* sound)
+{
+    if (started || sound == nullptr || event.getDistanceFromDragStart() <= 6)
+        return;
+
+    started = true;
+    dragFileOut (sound->file);
+}
+
+juce::String padCategoryName (const juce::String& category)
+{
+    static constexpr std::array<std::pair<const char*, const char*>, 18> names { {
+        { "kick", "Kick" },             { "snare_clap", "Snare" },      { "hat_closed", "Closed hat" },
+        { "hat_open", "Open hat" },     { "perc", "Perc" },             { "bass", "Bass" },
+        { "chord", "Chord" },           { "vocal", "Vocal" },           { "fx", "FX" },
+        { "drum_loop", "Drum loop" },   { "top_loop", "Top loop" },     { "perc_loop", "Perc loop" },
+        { "bass_loop", "Bass loop" },   { "chord_loop", "Chord loop" }, { "pad_loop", "Pad loop" },
+        { "vocal_loop", "Vocal loop" }, { "fx_loop", "FX loop" },       { "texture_loop", "Texture" },
+    } };
+
+    for (const auto& [id, name] : names)
+        if (category == id)
+            return tr (name);
+
+    return category;
+}
+
+juce::String padLabel (const Sound& sound)
+{
+    auto name = padCategoryName (sound.category);
+    const auto& subkind = sound.subkind;
+
+    if (subkind.isNotEmpty() && subkind != "kick" && subkind != "perc" && subkind != sound.category)
+    {
+        const auto shortName = categoryShortName (subkind);
+        name = upperText (shortName.substring (0, 1)) + shortName.substring (1);
+    }
+
+    const auto number = sound.id.containsChar ('_') ? sound.id.fromLastOccurrenceOf ("_", false, false) : sound.id;
+    return name + " " + number;
+}
+}
+
+//==============================================================================
+PadView::PadView (KitPanel& owner, int index) : panel (owner), padIndex (index)
+{
+    setRepaintsOnMouseActivity (true);
+}
+
+PadView::~PadView() = default;
+
+void PadView::mouseDown (const juce::MouseEvent& event)
+{
+    dragStarted = false;
+    panel.padClicked (padIndex, event);
+}
+
+void PadView::mouseDrag (const juce::MouseEvent& event)
+{
+    vd::dragSoundOut (event, dragStarted, panel.padSound (padIndex));
+}
+
+namespace
+{
+/** What the body of a pad looks like at one moment. */
+struct PadLook
+{
+    juce::Colour colour;
+    float flash = 0.0f, hover = 0.0f, y0 = 5.0f, bw = 0.0f, bh = 0.0f;
+    bool hasSound = false, selected = false;
+
+    juce::String key() const
+    {
+        return juce::String::toHexString ((juce::int64) colour.getARGB()) + " " + juce::String (hover) + " "
+             + juce::String ((int) hasSound) + juce::String ((int) selected);
+    }
+};
+
+/** The pad's body: glow, shadow, fill, flash or tint, sheen, outline and the selection ring. */
+void paintBody (juce::Graphics& g, const PadLook& look)
+{
+    const auto white = juce::Colours::white;
+    const auto black = juce::Colours::black;
+    const auto& [colour, flash, hover, y0, bw, bh, hasSound, selected] = look;
+    const auto bottom = y0 + bh;
+    const auto body = vd::roundedRectPath ({ 6.0f, y0, bw, bh }, 11.0f);
+    const auto pressed = y0 > 5.0f;
+
+    if (hasSound)
+        vd::drawShadow (g, body, colour.withAlpha (juce::jmin (1.0f, 0.16f + (selected ? 0.12f : 0.0f) + 0.75f * flash)),
+                        8 + juce::roundToInt (12.0f * flash), {});
+
+    if (pressed)
+        vd::drawShadow (g, body, black.withAlpha (0.4f), 3, { 0, 1 });
+    else
+        vd::drawShadow (g, body, black.withAlpha (0.75f), 7, { 0, 4 });
+
+    const juce::Colour face (0xff3b3843);
+    g.setGradientFill (vd::verticalGradient (face.withBrightness (juce::jmin (1.0f, face.getBrightness() * (1.0f + 3.0f * hover))), y0,
+                                             juce::Colour (0xff1f1d25), bottom));
+    g.fillPath (body);
+
+    if (flash > 0.0f)
+    {
+        g.setGradientFill ({ vd::brightenedBy (colour, 0.25f).withAlpha (0.95f * flash), 6.0f + bw / 2.0f, y0 + bh / 2.0f,
+                             colour.withAlpha (0.35f * flash), 6.0f, y0, true });
+        g.fillPath (body);
+    }
+    else if (hasSound)
+    {
+        g.setGradientFill (vd::verticalGradient (colour.withAlpha (0.0f), y0, colour.withAlpha (0.16f), bottom));
+        g.fillPath (body);
+    }
+
+    g.setGradientFill (vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh));
+    g.fillPath (body);
+
+    auto outline = vd::verticalGradient (white.withAlpha (0.3f), y0, black.withAlpha (0.6f), bottom);
+    outline.addColour (0.15, white.withAlpha (0.05f));
+    g.setGradientFill (outline);
+    g.strokePath (body, juce::PathStrokeType (1.2f));
+
+    if (selected)
+    {
+        g.setColour (white.withAlpha (0.85f));
+        g.drawRoundedRectangle (2.5f, y0 - 3.5f, bw + 7.0f, bh + 7.0f, 14.0f, 1.6f);
+    }
+}
+/** What is drawn on the body: the note, the lock, the key, the label and the status dot. */
+void paintFace (juce::Graphics& g, const PadLook& look, int padIndex, const vd::Sound* sound, bool locked)
+{
+    const auto white = juce::Colours::white;
+    const auto bw = look.bw, bottom = look.y0 + look.bh;
+    const auto top = look.y0 + 9.0f;
+    const auto innerWidth = juce::jmax (bw - 22.0f, 0.0f);
+    const auto innerHeight = juce::jmax (look.bh - 18.0f, 0.0f);
+    const auto noteHeight = juce::jmin (14.0f, innerHeight);
+
+    g.setColour (white.withAlpha (look.flash > 0.0f ? 0.85f : 0.45f));
+    g.setFont (vd::textFont (11.0f, juce::Font::bold));
+    g.drawText (vd::padNoteName (padIndex, true, true), juce::Rectangle<float> (17.0f, top, innerWidth, noteHeight),
+                juce::Justification::centredLeft, true);
+
+    if (locked)
+    {
+        const auto m = juce::jmin (innerWidth, 11.0f);
+        vd::drawIcon (g, { 17.0f + innerWidth - m + (m - 10.0f) / 2.0f, top + (noteHeight - 12.0f) / 2.0f, 10.0f, 12.0f },
+                      vd::iconLock, juce::Colour (0xffffbd6b));
+    }
+
+    juce::Rectangle<float> rest (17.0f, top + noteHeight, innerWidth, innerHeight - noteHeight);
+
+    if (sound == nullptr)
+    {
+        g.setColour (white.withAlpha (0.25f));
+        g.setFont (vd::capsFont (10.0f));
+        g.drawText (vd::tr ("EMPTY"), rest, juce::Justification::centred, true);
+        return;
+    }
+
+    auto labelArea = rest.removeFromBottom (juce::jmin (36.0f, rest.getHeight()));
+
+    if (const auto key = vd::keyLabel (*sound); key.isNotEmpty())
+    {
+        g.setColour (white.withAlpha (0.55f));
+        g.setFont (vd::textFont (10.5f));
+        g.drawText (key, labelArea.removeFromBottom (juce::jmin (13.0f, labelArea.getHeight())), juce::Justification::bottomLeft, true);
+    }
+
+    g.setColour (white.withAlpha (0.92f));
+    g.setFont (vd::uiFont (juce::jlimit (11.5f, 14.0f, bw / 9.0f), juce::Font::bold));
+    g.drawFittedText (vd::padLabel (*sound), 17, juce::roundToInt (labelArea.getY()), juce::roundToInt (labelArea.getWidth()),
+                      juce::roundToInt (labelArea.getHeight()), juce::Justification::bottomLeft, 2);
+
+    vd::drawGlowDot (g, { bw - 7.0f, bottom - 13.0f }, look.colour, 0.5f + 0.5f * look.flash);
+}
+}
+
+void PadView::paint (juce::Graphics& g)
+{
+    const auto* sound = panel.padSound (padIndex);
+    const auto playing = panel.isPadPlaying (padIndex);
+    const auto position = panel.padPosition (padIndex);
+    const auto locked = panel.isPadLocked (padIndex);
+
+    PadLook look;
+    look.colour = sound != nullptr ? vd::categoryColour (sound->category) : juce::Colour (0x47f2ede6);
+    look.flash = playing ? juce::jlimit (0.25f, 1.0f, 1.0f - 0.9f * position) : 0.0f;
+    look.hover = isMouseOver() && ! playing ? 0.06f : 0.0f;
+    look.y0 = playing && position < 0.12f ? 7.5f : 5.0f;   // pushed down while the hit is fresh
+    look.bw = juce::jmax ((float) getWidth() - 12.0f, 0.0f);
+    look.bh = juce::jmax ((float) getHeight() - 13.0f, 0.0f);
+    look.hasSound = sound != nullptr;
+    look.selected = padIndex == panel.getSelectedPad();
+
+    const auto paintPad = [&] (juce::Graphics& pg)
+    {
+        paintBody (pg, look);
+        paintFace (pg, look, padIndex, sound, locked);
+    };
+
+    // A resting pad is copied from the cache; a playing one changes at every frame.
+    if (playing)
+        return paintPad (g);
+
+    juce::String key;
+    key << look.key() << "|" << (sound != nullptr ? sound->file.getFullPathName() : juce::String()) << "|" << (int) locked
+        << "|" << vd::currentLanguage();
+    cache.draw (g, getLocalBounds(), key, paintPad);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/PaintCache.h"
+#include "packs/Pack.h"
+
+class KitPanel;
+
+/** One of the KIT page's sixteen pads: its sound's colour, label and key, the note, the lock
+    and the flash while it plays. A press selects and plays the pad (a right click opens its
+    menu); a drag of more than 6 px drags the sound's file out. */
+class PadView : public juce::Component
+{
+public:
+    PadView (KitPanel& panel, int padIndex);
+    ~PadView() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    int getPadIndex() const noexcept { return padIndex; }
+
+private:
+    KitPanel& panel;
+    const int padIndex;
+    bool dragStarted = false;
+    vd::PaintCache cache;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadView)
+};
+
+namespace vd
+{
+/** Starts an external drag of the one file to other applications when it is an existing file. */
+void dragFileOut (const juce::File& file);
+
+/** One drag out per press: once the mouse has moved more than 6 px from the press, drags the
+    sound's file out and sets started; nothing without a sound (a later drag event tries again). */
+void dragSoundOut (const juce::MouseEvent& event, bool& started, const Sound* sound);
+
+/** The label a pad shows: the category's singular name (or the subkind's), then the sound's number. */
+juce::String padLabel (const Sound& sound);
+
+/** The translated singular name of a category; any other id comes back unchanged. */
+juce::String padCategoryName (const juce::String& category);
+
+}

@@ -1,0 +1,91 @@
+#include "pages/SoundRow.h"
+
+#include "editor/Categories.h"
+#include "editor/Drawing.h"
+#include "editor/Fonts.h"
+#include "pages/SamplerPanel.h"
+
+SoundRow::SoundRow (SamplerPanel& p) : panel (p)
+{
+    setRepaintsOnMouseActivity (true);
+}
+
+SoundRow::~SoundRow() = default;
+
+void SoundRow::setRow (int newRow)
+{
+    row = newRow;
+    repaint();
+}
+
+juce::String SoundRow::displayName (const juce::File& file)
+{
+    const auto base = file.getFileNameWithoutExtension();
+    const auto underscore = base.indexOfChar ('_');
+    return underscore < 0 ? juce::String() : base.substring (underscore + 1).replaceCharacter ('_', ' ');
+}
+
+void SoundRow::mouseDown (const juce::MouseEvent&)
+{
+    dragStarted = false;
+
+    if (const auto* sound = panel.soundAt (row))
+        panel.loadSound (*sound);
+}
+
+void SoundRow::mouseDrag (const juce::MouseEvent& event)
+{
+    if (dragStarted || juce::roundToInt (event.getPosition().getDistanceFrom (event.getMouseDownPosition())) <= 6)
+        return;
+
+    const auto* sound = panel.soundAt (row);
+
+    if (sound == nullptr)
+        return;
+
+    dragStarted = true;
+    const auto path = sound->file.getFullPathName();
+
+    // A file that is gone counts as a folder here: nothing is dragged.
+    if (path.isNotEmpty() && sound->file.existsAsFile())
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ path }, false);
+}
+
+void SoundRow::paint (juce::Graphics& g)
+{
+    const auto* sound = panel.soundAt (row);
+
+    if (sound == nullptr)
+        return;
+
+    const auto w = juce::jmax (getWidth(), 0);
+    const auto h = juce::jmax (getHeight() - 4, 0);
+    const auto colour = vd::categoryColour (sound->category);
+    const bool loaded = panel.isLoadedSound (*sound);
+
+    if (loaded || isMouseOver())
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (loaded ? 20 : 10)));
+        g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 2.0f, (float) w, (float) h), 8.0f);
+    }
+
+    if (loaded)
+    {
+        g.setColour (colour);
+        g.fillRoundedRectangle (vd::clampedRect (0.0f, 10.0f, 3.0f, (float) (h - 16)), 1.5f);
+    }
+
+    juce::Rectangle<int> columns (0, 0, w, h);
+    columns.removeFromLeft (12);
+    columns.removeFromLeft (16);
+    const auto waveColumn = columns.removeFromRight (70);
+    vd::drawGlowDot (g, { 16.0f, (float) h / 2.0f + 2.0f }, colour, loaded ? 1.0f : 0.5f);
+
+    vd::drawWaveform (g, vd::clampedRect ((float) waveColumn.getX() + 6.0f, 13.0f, (float) waveColumn.getWidth() - 12.0f, (float) (h - 22)),
+                      sound->waveform, colour, -1.0f, 0.7f);
+
+    g.setFont (vd::textFont (12.0f, loaded ? juce::Font::bold : juce::Font::plain));
+    g.setColour (juce::Colour (loaded ? 0xfff2ede6 : 0x8cf2ede6));
+    g.drawText (displayName (sound->file), juce::Rectangle<int> (columns.getX(), 2, columns.getWidth(), h),
+                juce::Justification::centredLeft, true);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class SamplerPanel;
+
+/** The SAMPLER page's waveform screen: the loaded sound with the part between its start and
+    end markers bright, the S and E markers, the loop region with its L markers (CLASSIC with
+    LOOP), the slice lines (SLICE), a line per sounding voice and the page's information line.
+    Dragging a marker sets its parameter, one host gesture from press to release. */
+class WaveScreen : public juce::Component
+{
+public:
+    explicit WaveScreen (SamplerPanel& panel);
+    ~WaveScreen() override;
+
+    /** The plot: 16 px at the sides, 18 px above and 26 px below for the information line. */
+    juce::Rectangle<float> plotArea() const;
+
+    /** The parameter ID of the marker within reach of the point, or an empty string. */
+    juce::String markerAt (juce::Point<float> point) const;
+
+    /** The marker being dragged; empty when none. */
+    const juce::String& getDraggedMarker() const noexcept { return draggedMarker; }
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    bool showsLoopMarkers() const;
+    void drawMarker (juce::Graphics& g, float x, juce::Colour colour, const juce::String& letter, bool tabRight, bool loopRow) const;
+    void drawOverview (juce::Graphics& g, juce::Colour colour);
+    void paintOverview (juce::Graphics& g, juce::Colour colour, float start, float end) const;
+    void drawSlices (juce::Graphics& g) const;
+    void drawVoices (juce::Graphics& g, juce::Colour colour) const;
+
+    SamplerPanel& panel;
+    juce::String draggedMarker;
+
+    /** The overview's bars as last drawn: a thousand bars are drawn again only when the sound,
+        the markers, the colour or the size change, not at every tick of the page. */
+    struct OverviewImage
+    {
+        std::vector<float> values;
+        float start = 0.0f, end = 0.0f;
+        juce::Colour colour;
+        juce::Image image;
+    };
+
+    OverviewImage overviewImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveScreen)
+};

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "PageFixtures.h"
+#include "pages/CountControl.h"
+
+#include <functional>
+
+namespace
+{
+using vdtest::centreOf;
+using vdtest::mouseEvent;
+
+/** A control wide enough for a 140-px bar, counting its onChange calls. */
+class GuiCountControl : public ::testing::Test
+{
+protected:
+    CountControl control { "Kicks", juce::Colour (0xffff5c75) };
+    int changes = 0;
+
+    GuiCountControl()
+    {
+        control.setSize (600, 34);
+        control.onChange = [this] { ++changes; };
+    }
+
+    juce::Point<float> barAt (float fraction) const
+    {
+        const auto bar = control.getBarBounds().toFloat();
+        return { bar.getX() + fraction * bar.getWidth(), bar.getCentreY() };
+    }
+
+    void press (juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        control.mouseDown (mouseEvent (control, at, mods));
+        control.mouseUp (mouseEvent (control, at, mods));
+    }
+
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        control.mouseDown (mouseEvent (control, from));
+        control.mouseDrag (mouseEvent (control, to, {}, from));
+        control.mouseUp (mouseEvent (control, to, {}, from));
+    }
+};
+
+TEST_F (GuiCountControl, ButtonsAndTheBarSetTheValueWithinItsLimits)
+{
+    ASSERT_EQ (control.getBarBounds().getWidth(), 140);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto minus = centreOf (control.getMinusBounds()), plus = centreOf (control.getPlusBounds());
+
+    struct Case
+    {
+        const char* name;
+        int start;
+        std::function<void()> act;
+        int value, calls;
+    };
+    const Case cases[] = {
+        { "plus", 16, [&] { press (plus); }, 17, 1 },
+        { "shift plus near the top", 62, [&] { press (plus, shift); }, 64, 1 },
+        { "minus at 0", 0, [&] { press (minus); }, 0, 0 },
+        { "shift minus", 16, [&] { press (minus, shift); }, 12, 1 },
+        { "bar's left edge", 16, [&] { press (barAt (0.0f)); }, 0, 1 },
+        { "bar's middle", 16, [&] { press (barAt (0.5f)); }, 32, 1 },
+        { "6 px above the bar", 16, [&] { press (barAt (0.5f) - juce::Point<float> (0.0f, (float) control.getBarBounds().getHeight() / 2.0f + 5.5f)); }, 32, 1 },
+        { "7 px above the bar", 16, [&] { press ({ barAt (0.5f).x, (float) control.getBarBounds().getY() - 7.0f }); }, 16, 0 },
+        { "dragged past the right end", 16, [&] { drag (barAt (0.2f), barAt (1.5f)); }, 64, 2 },
+        { "dragged past the left end", 16, [&] { drag (barAt (0.2f), barAt (-0.5f)); }, 0, 2 },
+        { "number dragged right 8 and up 4", 16, [&] { drag (centreOf (control.getNumberBounds()), centreOf (control.getNumberBounds()) + juce::Point<float> (8.0f, -4.0f)); }, 19, 1 },
+        { "number dragged 3 px", 16, [&] { drag (centreOf (control.getNumberBounds()), centreOf (control.getNumberBounds()) + juce::Point<float> (3.0f, 0.0f)); }, 16, 0 },
+        { "number dragged far down", 16, [&] { drag (centreOf (control.getNumberBounds()), centreOf (control.getNumberBounds()) + juce::Point<float> (0.0f, 400.0f)); }, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        control.setValue (c.start, false);
+        changes = 0;
+        c.act();
+        EXPECT_EQ (control.value, c.value) << c.name;
+        EXPECT_EQ (changes, c.calls) << c.name;
+    }
+}
+
+TEST_F (GuiCountControl, DoubleClickAndWheel)
+{
+    const auto number = centreOf (control.getNumberBounds());
+    control.mouseDoubleClick (mouseEvent (control, number));
+    EXPECT_EQ (changes, 0);
+
+    control.setValue (40, false);
+    control.mouseDoubleClick (mouseEvent (control, number));
+    EXPECT_EQ (control.value, 16);
+    EXPECT_EQ (changes, 1);
+
+    control.mouseDoubleClick (mouseEvent (control, barAt (0.9f)));
+    EXPECT_EQ (control.value, 16);
+
+    const auto wheel = [this] (float dx, float dy) {
+        juce::MouseWheelDetails details {};
+        details.deltaX = dx;
+        details.deltaY = dy;
+        control.mouseWheelMove (mouseEvent (control, {}), details);
+        return control.value;
+    };
+
+    EXPECT_EQ (wheel (0.0f, 0.2f), 17);
+    EXPECT_EQ (wheel (-0.5f, 0.1f), 18);
+    EXPECT_EQ (wheel (0.5f, -0.1f), 17);
+    EXPECT_EQ (wheel (0.0f, 0.0f), 17);
+
+    control.setValue (200, false);
+    EXPECT_EQ (control.value, 64);
+    control.setValue (-3, false);
+    EXPECT_EQ (control.value, 0);
+}
+
+}
