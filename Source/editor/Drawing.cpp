@@ -182,7 +182,8 @@ namespace
         const auto inImage = area.translated ((float) margin - whole.x, (float) margin - whole.y);
         key.mix (inImage.getX()).mix (inImage.getY()).mix (inImage.getWidth()).mix (inImage.getHeight()).mix (margin);
 
-        const auto& image = recentImages().get (key.hash, [&]
+        // A copy (images share their pixels): the next get may move or drop the kept entries.
+        const auto image = recentImages().get (key.hash, [&]
         {
             juce::Image layer (juce::Image::ARGB, (int) std::ceil (inImage.getRight()) + margin,
                                (int) std::ceil (inImage.getBottom()) + margin, true, juce::SoftwareImageType());
@@ -201,7 +202,7 @@ namespace
         if (core.isEmpty())
             return g.drawImageAt (image, origin.x, origin.y);
 
-        const auto& coreImage = recentImages().get (key.mix ('c').hash, [&]
+        const auto coreImage = recentImages().get (key.mix ('c').hash, [&]
         {
             return image.getClippedImage (core).convertedToFormat (juce::Image::RGB);
         });
