@@ -4,6 +4,7 @@
 #include "packs/Pack.h"
 #include "packs/PackList.h"
 #include "pages/BrowseLayout.h"
+#include "pages/BrowserExport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,6 +92,7 @@ public:
     const std::vector<int>& getVisibleSounds() const { return visibleSounds; }
     const juce::String& getCategoryFilter() const { return categoryFilter; }
     const juce::String& getStatusText() const { return statusText; }
+    bool getStatusIsError() const { return statusIsError; }
     const vd::BrowseLayout& getLayout() const { return layout; }
     juce::ComboBox& getPackSwitcher() { return packSwitcher; }
     juce::ComboBox& getTrackFilter() { return trackFilter; }
@@ -126,6 +128,20 @@ private:
     void confirmDelete();
     void showExportMenu();
 
+    /** Shows the open dialog modally; an answer given while the page and that dialog still
+        exist closes it and reaches answer with the text typed into its field "name". */
+    void awaitAnswer (std::function<void (BrowserPanel&, int result, const juce::String& typed)> answer);
+    void renamePack (int result, const juce::File& folder, const juce::String& newName);
+    void deletePack (int result, const juce::File& folder);
+
+    /** The open pack's sounds of the selected rows, in row order. */
+    std::vector<const vd::Sound*> selectedSounds() const;
+    void chooseExportDestination (int choice);
+    void startExport (vd::browseExport::Job job);
+    /** Runs on an export thread: writes, then posts the result to the page if it still exists. */
+    static void exportJob (const vd::browseExport::Job& job, juce::WeakReference<BrowserPanel> page);
+    void exportFinished (const vd::browseExport::Result& result);
+
     void wireControls();
     void sortVisibleSounds();
     void enableActions();
@@ -156,6 +172,8 @@ private:
     bool statusIsError = false;
     juce::uint32 statusTime = 0;
     std::unique_ptr<juce::FileChooser> chooser;
+    /** The rename dialog or the delete confirmation while it is open; it closes with the page. */
+    std::unique_ptr<juce::AlertWindow> dialog;
 
     juce::ComboBox packSwitcher, trackFilter, sortBox;
     juce::TextEditor searchField;
