@@ -8,8 +8,9 @@
 
 #include <functional>
 
-/** Reaching the program's windows the way a user's clicks do: dialogs, trays and JUCE's own
-    file chooser, found on screen and answered through their buttons. */
+/** Reaching the program's windows the way a user's clicks do (dialogs, trays and JUCE's own
+    file chooser, found on screen and answered through their buttons), and reading back what
+    an export wrote. */
 namespace vdtest
 {
 /** The first text button at any depth inside parent that shows the text, or null. */
@@ -95,5 +96,17 @@ inline bool chooseTrayCard (juce::Component& window, int index)
 
     static_cast<juce::Component*> (tray)->mouseUp (mouseEvent (*tray, tray->cardBounds (index).getCentre()));
     return true;
+}
+
+/** The names of the archive's entries, in their order. */
+inline juce::StringArray zipEntries (const juce::File& zip)
+{
+    juce::ZipFile archive (zip);
+    juce::StringArray entries;
+
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+        entries.add (archive.getEntry (i)->filename);
+
+    return entries;
 }
 }

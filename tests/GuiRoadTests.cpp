@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "GuiDriving.h"
-#include "PageFixtures.h"
 #include "Language.h"
 #include "PackFixtures.h"
-#include "TestHelpers.h"
+#include "PageFixtures.h"
 #include "editor/VendaroEditor.h"
-#include "packs/SafeJson.h"
-#include "pages/KitPanel.h"
-#include "pages/SamplerPanel.h"
-#include "processor/KitModel.h"
 #include "packs/Favourites.h"
 #include "packs/Folders.h"
 #include "packs/PackList.h"
+#include "packs/SafeJson.h"
 #include "packs/Settings.h"
+#include "pages/KitPanel.h"
+#include "pages/SamplerPanel.h"
 #include "platform/Trash.h"
+#include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
 
 #include <cmath>
@@ -43,6 +42,7 @@ protected:
         vd::settingsFile().deleteFile();
         vd::writeSettings ({ { "autoUpdateCheck", "0" } });
         vd::favouritesFile().deleteFile();
+        vd::homeTrashFolder().deleteRecursively();
         vdtest::freshFolder ("packs");
         vd::supportFolder().getChildFile ("standin-script.txt").replaceWithText ("step:20");
         desktop.deleteRecursively();
@@ -106,17 +106,6 @@ protected:
         }
 
         return loudest;
-    }
-
-    static juce::StringArray zipEntries (const juce::File& zip)
-    {
-        juce::ZipFile archive (zip);
-        juce::StringArray entries;
-
-        for (int i = 0; i < archive.getNumEntries(); ++i)
-            entries.add (archive.getEntry (i)->filename);
-
-        return entries;
     }
 };
 }
@@ -198,7 +187,7 @@ TEST_F (GuiRoad, OnePackFromMakeToTheTrash)
     ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return browse.getStatusText().startsWith ("Exported"); }, 20000));
     EXPECT_EQ (browse.getStatusText(), "Exported 36 sounds to ~/Desktop/Road Trip.zip");
 
-    const auto entries = zipEntries (desktop.getChildFile ("Road Trip.zip"));
+    const auto entries = vdtest::zipEntries (desktop.getChildFile ("Road Trip.zip"));
     EXPECT_EQ (entries.size(), 36);
     EXPECT_TRUE (entries.contains ("Road Trip/kick/kick_01.wav")) << entries.joinIntoString (", ");
 
