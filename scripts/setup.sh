@@ -12,6 +12,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libcurl4-openssl-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
+    nlohmann-json3-dev libexpat1-dev
     librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
     fonts-league-spartan fonts-noto-cjk fontconfig
     libgtest-dev libgmock-dev libbenchmark-dev

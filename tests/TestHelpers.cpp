@@ -5,6 +5,10 @@
 #include <juce_events/juce_events.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #include <sanitizer/allocator_interface.h>
+#endif
 #include <unistd.h>
 
 namespace juce
@@ -192,5 +196,14 @@ void prepareBareDisplay()
     for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE",
                               "WM_CHANGE_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE" })
         internAtom (display, name, 0);
+}
+
+size_t heapBytesInUse()
+{
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+   #else
+    return mallinfo2().uordblks;
+   #endif
 }
 }

@@ -82,6 +82,9 @@ juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition 
 /** A buffer of the given channels whose sample i is value (i) on every channel. */
 juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& value);
 
+/** The bytes of heap memory this process holds now (the sanitizer's count in a sanitizer build). */
+size_t heapBytesInUse();
+
 /** Writes the buffer as a WAV file (32-bit float unless told otherwise); false when it cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 32);
 }

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "packs/ExportFiles.h"
+#include "processor/AudioFileOpening.h"
 #include "processor/KitModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -115,7 +116,7 @@ juce::Result exportDrumRack (const juce::ValueTree& kit,
         if (! pad.file.copyFileTo (copy))
             return exportFailure ("Couldn't copy %1", pad.file.getFileName());
 
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
+        const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (copy, formats));
 
         if (reader == nullptr)
             return exportFailure ("Couldn't read %1", copy.getFileName());

@@ -1,6 +1,7 @@
 #include "processor/PreviewPlayer.h"
 #include "platform/FileSystem.h"
 
+#include "processor/AudioFileOpening.h"
 #include "processor/AudioFileReading.h"
 #include "processor/StretchLoop.h"
 #include "processor/VendaroProcessor.h"
@@ -29,7 +30,7 @@ std::shared_ptr<juce::AudioBuffer<float>> readPreviewFile (juce::AudioFormatMana
     if (! juce::File::isAbsolutePath (file))
         return {};
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file)));
+    const std::unique_ptr<juce::AudioFormatReader> reader (vd::openAudioFile (juce::File (file), formats));
     auto decoded = std::make_shared<juce::AudioBuffer<float>>();
 
     if (! vd::readAudio (reader.get(), *decoded, sampleRate, maxPreviewSeconds))

@@ -1,0 +1,192 @@
+#include "processor/AudioFileOpening.h"
+
+#include "platform/FileSystem.h"
+
+namespace vd
+{
+namespace
+{
+    constexpr juce::uint32 fourCC (const char (&name)[5])
+    {
+        return (juce::uint32) (juce::uint8) name[0] | ((juce::uint32) (juce::uint8) name[1] << 8)
+             | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24);
+    }
+
+    struct Chunk
+    {
+        juce::uint32 id = 0;
+        juce::uint64 size = 0;
+        juce::int64 start = 0;  // the first byte after the chunk's header
+    };
+
+    // The chunk header at the stream's position; false when fewer than eight bytes remain.
+    bool readChunkHeader (juce::InputStream& input, juce::int64 end, Chunk& chunk)
+    {
+        if (end - input.getPosition() < 8)
+            return false;
+
+        chunk.id = (juce::uint32) input.readInt();
+        chunk.size = (juce::uint32) input.readInt();
+        chunk.start = input.getPosition();
+        return true;
+    }
+
+    juce::uint32 readUInt32At (juce::InputStream& input, juce::int64 position)
+    {
+        input.setPosition (position);
+        return (juce::uint32) input.readInt();
+    }
+
+    // A count of entries of entrySize bytes, after headerSize bytes, that the chunk holds.
+    bool countFits (juce::InputStream& input, const Chunk& chunk, juce::int64 countOffset, juce::uint64 headerSize, juce::uint64 entrySize)
+    {
+        if (chunk.size < headerSize)
+            return false;
+
+        const juce::uint64 count = readUInt32At (input, chunk.start + countOffset);
+        return count <= (chunk.size - headerSize) / entrySize;
+    }
+
+    // The labl, note and ltxt entries of a LIST chunk stay inside it and are long enough
+    // for the fields read before their text.
+    bool listEntriesFit (juce::InputStream& input, const Chunk& list)
+    {
+        if (list.size < 4)
+            return false;
+
+        const auto end = list.start + (juce::int64) list.size;
+        input.setPosition (list.start + 4);
+        Chunk entry;
+
+        while (readChunkHeader (input, end, entry))
+        {
+            if (entry.size > (juce::uint64) (end - entry.start))
+                return false;
+
+            if ((entry.id == fourCC ("labl") || entry.id == fourCC ("note")) && entry.size < 4)
+                return false;
+
+            if (entry.id == fourCC ("ltxt") && entry.size < 20)
+                return false;
+
+            input.setPosition (entry.start + (juce::int64) (entry.size + (entry.size & 1)));
+        }
+
+        return true;
+    }
+
+    bool chunkContentFits (juce::InputStream& input, const Chunk& chunk)
+    {
+        if (chunk.id == fourCC ("smpl"))
+            return countFits (input, chunk, 28, 36, 24);
+
+        if (chunk.id == fourCC ("cue "))
+            return countFits (input, chunk, 0, 4, 24);
+
+        if (chunk.id == fourCC ("inst") || chunk.id == fourCC ("INST"))
+            return chunk.size >= 7;
+
+        if (chunk.id == fourCC ("LIST"))
+            return listEntriesFit (input, chunk);
+
+        return true;
+    }
+}
+
+bool checkWavStructure (juce::InputStream& input, juce::int64& framesHeld)
+{
+    framesHeld = -1;
+    const auto fileSize = input.getTotalLength();
+    input.setPosition (0);
+
+    if (fileSize < 12)
+        return true;
+
+    const auto riff = (juce::uint32) input.readInt();
+    const auto riffSize = (juce::uint32) input.readInt();
+    const auto wave = (juce::uint32) input.readInt();
+
+    if ((riff != fourCC ("RIFF") && riff != fourCC ("RF64")) || wave != fourCC ("WAVE"))
+        return true;
+
+    // Chunks are looked for where JUCE looks for them, up to the end the RIFF header
+    // gives; their sizes are checked against the file's real end.
+    const auto walkEnd = riff == fourCC ("RIFF") ? juce::jmin (fileSize, (juce::int64) riffSize + 8) : fileSize;
+    juce::uint64 rf64DataSize = 0;
+    juce::uint64 bytesPerFrame = 0;
+    Chunk chunk;
+
+    while (input.getPosition() < walkEnd && readChunkHeader (input, fileSize, chunk))
+    {
+        const auto remaining = (juce::uint64) (fileSize - chunk.start);
+
+        if (chunk.id == fourCC ("ds64"))
+        {
+            if (chunk.size < 28 || chunk.size > remaining)
+                return false;
+
+            input.setPosition (chunk.start + 16);
+            rf64DataSize = (juce::uint64) input.readInt64();
+        }
+        else if (chunk.id == fourCC ("fmt "))
+        {
+            if (chunk.size < 16 || chunk.size > remaining)
+                return false;
+
+            input.setPosition (chunk.start + 2);
+            const auto channels = (juce::uint16) input.readShort();
+            input.setPosition (chunk.start + 14);
+            const auto bits = (juce::uint16) input.readShort();
+            bytesPerFrame = (juce::uint64) channels * bits / 8;
+        }
+        else if (chunk.id == fourCC ("data"))
+        {
+            // The data chunk may claim more than the file holds: only what is there is read.
+            const auto claimed = riff == fourCC ("RF64") && rf64DataSize > 0 ? rf64DataSize : chunk.size;
+            const auto held = juce::jmin (claimed, remaining);
+
+            if (bytesPerFrame == 0)
+                return false;
+
+            framesHeld = (juce::int64) (held / bytesPerFrame);
+
+            if (claimed >= remaining)
+                break;
+
+            chunk.size = claimed;
+        }
+        else if (chunk.size > remaining || ! chunkContentFits (input, chunk))
+        {
+            return false;
+        }
+
+        input.setPosition (chunk.start + (juce::int64) (chunk.size + (chunk.size & 1)));
+    }
+
+    return framesHeld >= 0;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return {};
+
+    juce::int64 framesHeld = -1;
+
+    if (! checkWavStructure (*stream, framesHeld))
+        return {};
+
+    stream->setPosition (0);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr || framesHeld < 0 || reader->lengthInSamples <= framesHeld)
+        return reader;
+
+    return std::make_unique<juce::AudioSubsectionReader> (reader.release(), 0, framesHeld, true);
+}
+}
