@@ -116,9 +116,16 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     std::signal (SIGXFSZ, savedHandler);
 }
 
+int scaledTimeMs (int milliseconds)
+{
+    const auto* scale = std::getenv ("VENDARO_TEST_TIME_SCALE");
+    const auto factor = scale != nullptr ? juce::jlimit (1, 100, std::atoi (scale)) : 1;
+    return milliseconds * factor;
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeMs (timeoutMs);
 
     while (! condition())
     {

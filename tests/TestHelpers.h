@@ -72,8 +72,12 @@ private:
     before JUCE opens the display; the connection that holds them stays open. */
 void prepareBareDisplay();
 
-/** Dispatches messages on this (the message) thread until the condition holds or the time is up;
-    returns whether the condition held. */
+/** A time limit of a test in milliseconds, scaled by VENDARO_TEST_TIME_SCALE when that is set
+    (the sanitizer builds run several times slower). */
+int scaledTimeMs (int milliseconds);
+
+/** Dispatches messages on this (the message) thread until the condition holds or the time is up
+    (scaled as scaledTimeMs does); returns whether the condition held. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
 
 /** A MIDI buffer holding one message at the given sample. */
