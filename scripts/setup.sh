@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need (when missing), then
-# configures and builds the project into build/.
+# configures and builds the project into build/. With --packages-only, installs those and
+# the packages named after it (what the fuzzing and sanitizer builds add), and stops there.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -19,6 +20,13 @@ packages=(
     xvfb xauth
 )
 
+packages_only=false
+if [ "${1:-}" = "--packages-only" ]; then
+    packages_only=true
+    shift
+    packages+=("$@")
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -28,6 +36,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
     "${sudo[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if $packages_only; then
+    exit 0
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release

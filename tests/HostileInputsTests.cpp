@@ -125,17 +125,6 @@ juce::File placedAs (const juce::File& source, const juce::File& target)
     return target;
 }
 
-juce::MemoryBlock stateBlockOf (const juce::MemoryBlock& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getSize() + 1);
-    out.write (text.getData(), text.getSize());
-    out.writeByte (0);
-    return block;
-}
-
 // What went wrong, or empty when the path refused the file cleanly.
 juce::String replay (const juce::String& path, const juce::File& file)
 {
@@ -193,7 +182,7 @@ juce::String replay (const juce::String& path, const juce::File& file)
         VendaroProcessor processor;
         juce::MemoryBlock before, after;
         processor.getStateInformation (before);
-        const auto block = stateBlockOf (bytes);
+        const auto block = vdtest::pluginStateBlock (bytes.getData(), bytes.getSize());
         processor.setStateInformation (block.getData(), (int) block.getSize());
         processor.getStateInformation (after);
         return before == after ? "" : "the state changed";

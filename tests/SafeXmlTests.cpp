@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
 #include "packs/SafeXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,16 +19,9 @@ juce::String nestedElements (int depth)
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
-// A state block in the layout the processor writes, holding the given text.
 juce::MemoryBlock stateBlock (const juce::String& text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return block;
+    return vdtest::pluginStateBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 }
 

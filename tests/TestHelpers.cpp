@@ -213,4 +213,15 @@ size_t heapBytesInUse()
     return mallinfo2().uordblks;
    #endif
 }
+
+juce::MemoryBlock pluginStateBlock (const void* text, size_t size)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) size + 1);
+    out.write (text, size);
+    out.writeByte (0);
+    return block;
+}
 }

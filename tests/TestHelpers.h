@@ -86,6 +86,10 @@ juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition 
 /** A buffer of the given channels whose sample i is value (i) on every channel. */
 juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& value);
 
+/** A plug-in state block in the layout juce::AudioProcessor::copyXmlToBinary writes, around
+    any bytes (a text that need not be XML). */
+juce::MemoryBlock pluginStateBlock (const void* text, size_t size);
+
 /** The bytes of heap memory this process holds now (the sanitizer's count in a sanitizer build). */
 size_t heapBytesInUse();
 
