@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <utility>
 
 namespace vdfuzz
 {
@@ -17,7 +19,7 @@ inline juce::File root()
     static const juce::File folder = []
     {
         const auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("vendaro-fuzz-" + juce::String (juce::SystemStats::getProcessId()));
+                           .getChildFile ("vendaro-fuzz-" + juce::String ((int) ::getpid()));
         f.createDirectory();
 
         for (const auto& [variable, name] : { std::pair { "HOME", "home" }, { "XDG_CONFIG_HOME", "config" }, { "XDG_CACHE_HOME", "cache" },
@@ -34,10 +36,13 @@ inline juce::File root()
     return folder;
 }
 
+/** Initialises JUCE for the process's life. It is never shut down: libFuzzer ends the
+    process from inside a run, before which nothing JUCE made may be destroyed. */
 inline void initialiseJuce()
 {
     root();
-    static juce::ScopedJuceInitialiser_GUI juce;
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
 }
 
 /** Replaces the file with the bytes, as a new file, so that a reader that caches by the

@@ -1,5 +1,5 @@
 // Settings.xml, Live's Library.cfg and the plug-in state: the XML reader keeps its limits and
-// writes back what it read; the first byte picks which file the rest goes to.
+// reads back what it wrote; the first byte picks which file the rest goes to.
 #include "FuzzHelpers.h"
 #include "packs/LiveUserLibrary.h"
 #include "packs/SafeXml.h"
@@ -36,9 +36,14 @@ void checkTree (const uint8_t* data, size_t size)
     vdfuzz::require (size <= limit, "within the size limit");
     vdfuzz::require (depthOf (*tree) <= vd::maxXmlDepth, "within the depth limit");
 
-    const auto written = tree->toString();
-    const auto again = vd::parseXmlSafely (written, (size_t) written.getNumBytesAsUTF8() + 1);
-    vdfuzz::require (again != nullptr && again->isEquivalentTo (tree.get(), false), "reads back the same");
+    // Writing joins neighbouring text elements and reading drops white-space text, so the
+    // first read of the written tree may differ from the tree; from then on it must not.
+    const auto reread = [] (const juce::String& text) { return vd::parseXmlSafely (text, (size_t) text.getNumBytesAsUTF8()); };
+    const auto once = reread (tree->toString());
+    vdfuzz::require (once != nullptr, "reads what it wrote");
+    const auto written = once->toString();
+    const auto twice = reread (written);
+    vdfuzz::require (twice != nullptr && twice->toString() == written, "reads back the same");
 }
 }
 
@@ -61,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (choice == 0)
     {
         vd::settingsFile().deleteFile();
-        vd::readSetting ("language");
+        vd::readSetting ("language", {});
         vdfuzz::writeInput (vd::settingsFile(), data, size);
-        vd::readSetting ("language");
+        vd::readSetting ("language", {});
     }
     else if (choice == 1)
     {
@@ -74,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     else
     {
-        static VendaroProcessor processor;
+        static auto& processor = *new VendaroProcessor();
         juce::MemoryBlock block;
         juce::MemoryOutputStream out (block, false);
         out.writeInt (0x21324356);

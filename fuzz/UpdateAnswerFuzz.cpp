@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     vdfuzz::require (release.version.length() <= 20 && release.version.containsOnly ("0123456789."), "a dotted version");
 
     for (const auto& link : { release.page, release.mac, release.windows })
-        vdfuzz::require (link.isEmpty() || (link.startsWith ("https://") && link.length() <= 500), "an https link");
+        vdfuzz::require (link.isEmpty() || (link.startsWithIgnoreCase ("https://") && link.length() <= 500), "an https link");
 
     return 0;
 }

@@ -115,6 +115,10 @@ TEST (AudioFileOpening, OpensWhatAFileHoldsAndRefusesCountsBeyondIt)
         { "an adtl entry running past its LIST chunk",
           wavBytes ({ formatChunk(), { "LIST", joined (juce::MemoryBlock ("adtlltxt", 8), littleEndian ({ 400u, 0u })) }, dataChunk (10) }), -1 },
         { "data before its format", wavBytes ({ dataChunk (10), formatChunk() }), -1 },
+        { "a second format after the data", wavBytes ({ formatChunk(), dataChunk (10), formatChunk() }), -1 },
+        { "12-bit samples", wavBytes ({ { "fmt ", littleEndian ({ 0x00010001u, 8000u, 16000u, 0x000c0002u }) }, dataChunk (10) }), -1 },
+        { "a frame larger than JUCE reads at a time",
+          wavBytes ({ { "fmt ", littleEndian ({ 0x0b410001u, 8000u, 16000u, 0x00100002u }) }, dataChunk (10) }), -1 },
         { "no data chunk", wavBytes ({ formatChunk() }), -1 },
         { "bytes after the RIFF chunk", joined (wavBytes ({ formatChunk(), dataChunk (10) }), juce::MemoryBlock ("ID3\x03junkjunk", 11)), 10 },
     };
@@ -145,7 +149,7 @@ TEST (AudioFileOpening, OpensWhatAFileHoldsAndRefusesCountsBeyondIt)
     folder().deleteRecursively();
 }
 
-TEST (AudioFileOpening, OtherFormatsOpenAndWhatIsNotARegularFileDoesNot)
+TEST (AudioFileOpening, TheExtensionPicksTheFormatAndWhatIsNotARegularFileDoesNotOpen)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -164,6 +168,10 @@ TEST (AudioFileOpening, OtherFormatsOpenAndWhatIsNotARegularFileDoesNot)
     const auto reader = vd::openAudioFile (aiff, formats);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 50);
+
+    const auto misnamed = folder().getChildFile ("aiff inside.wav");
+    ASSERT_TRUE (aiff.copyFileTo (misnamed));
+    EXPECT_EQ (vd::openAudioFile (misnamed, formats), nullptr) << "a .wav is read as WAV only";
 
     const auto fifo = folder().getChildFile ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);

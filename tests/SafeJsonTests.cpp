@@ -76,6 +76,25 @@ TEST (SafeJson, RefusesWhatIsNotStrictJsonOfAnObjectOrArray)
         EXPECT_TRUE (vd::parseJsonSafely (text.data(), text.size()).isVoid()) << text;
 }
 
+TEST (SafeJson, DistinctPropertyNamesAreLimited)
+{
+    const auto objectsNamed = [] (int names, int repeats)
+    {
+        juce::MemoryOutputStream out;
+        out << "[";
+
+        for (int r = 0; r < repeats; ++r)
+            for (int i = 0; i < names; ++i)
+                out << (r + i > 0 ? "," : "") << "{\"name" << i << "\": " << i << "}";
+
+        out << "]";
+        return out.toUTF8();
+    };
+
+    EXPECT_TRUE (vd::parseJsonSafely (objectsNamed (vd::maxJsonPropertyNames, 3)).isArray());
+    EXPECT_TRUE (vd::parseJsonSafely (objectsNamed (vd::maxJsonPropertyNames + 1, 1)).isVoid());
+}
+
 TEST (SafeJson, BuildsTheTreeJucesParserBuildsFromWellFormedText)
 {
     const char* cases[] = {

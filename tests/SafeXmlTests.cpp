@@ -19,6 +19,26 @@ juce::String nestedElements (int depth)
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
+juce::String attributes (int count)
+{
+    juce::String text;
+
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"" << i << "\"";
+
+    return text;
+}
+
+juce::String elementsNamed (int count)
+{
+    juce::String text;
+
+    for (int i = 0; i < count; ++i)
+        text << "<e" << i << "/>";
+
+    return text;
+}
+
 juce::MemoryBlock stateBlock (const juce::String& text)
 {
     return vdtest::pluginStateBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -70,6 +90,10 @@ TEST (SafeXml, RefusesWhatIsNotAWellFormedDocumentWithinTheLimits)
         { "text after the root", "<a/>junk", false },
         { "empty", "", false },
         { "text only", "hello", false },
+        { "1024 attributes", "<a" + attributes (1024) + "/>", true },
+        { "1025 attributes", "<a" + attributes (1025) + "/>", false },
+        { "4096 names", "<a>" + elementsNamed (4095) + "</a>", true },
+        { "4097 names", "<a>" + elementsNamed (4096) + "</a>", false },
     };
 
     for (const auto& c : cases)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vd
@@ -56,6 +58,9 @@ namespace
         {
             // JUCE's property names cannot be empty.
             if (name.empty() || ! spend (stringCost + name.size()))
+                return false;
+
+            if (names.insert (name).second && (int) names.size() > maxJsonPropertyNames)
                 return false;
 
             pendingKey = juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
@@ -130,6 +135,7 @@ namespace
         juce::var root;
         std::vector<juce::var> containers;
         juce::Identifier pendingKey;
+        std::unordered_set<std::string> names;
         size_t remaining;
     };
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace vd
@@ -45,13 +46,19 @@ namespace
 
             b.flushText();
 
-            if ((int) b.open.size() >= maxXmlDepth)
+            if ((int) b.open.size() >= maxXmlDepth || ! b.noteName (name))
                 return b.fail();
 
             auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            int count = 0;
 
             for (auto** a = attributes; *a != nullptr; a += 2)
+            {
+                if (++count > maxXmlAttributes || ! b.noteName (a[0]))
+                    return b.fail();
+
                 element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+            }
 
             auto* raw = element.get();
 
@@ -119,6 +126,12 @@ namespace
             text.clear();
         }
 
+        bool noteName (const XML_Char* name)
+        {
+            names.insert (name);
+            return (int) names.size() <= maxXmlNames;
+        }
+
         void fail()
         {
             failed = true;
@@ -129,6 +142,7 @@ namespace
         std::unique_ptr<juce::XmlElement> root;
         std::vector<Open> open;
         std::string text;
+        std::unordered_set<std::string> names;
         bool failed = false;
     };
 

@@ -12,6 +12,9 @@ namespace
              | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24);
     }
 
+    // JUCE's WAV reader converts at most this many bytes at a time.
+    constexpr juce::uint64 maxBytesPerFrame = 480 * 3 * 4;
+
     struct Chunk
     {
         juce::uint32 id = 0;
@@ -130,7 +133,9 @@ bool checkWavStructure (juce::InputStream& input, juce::int64& framesHeld)
         }
         else if (chunk.id == fourCC ("fmt "))
         {
-            if (chunk.size < 16 || chunk.size > remaining)
+            // One format, of sample sizes JUCE converts, and frames that fit the block JUCE
+            // reads at a time (a bigger frame would keep it reading nothing for ever).
+            if (bytesPerFrame != 0 || chunk.size < 16 || chunk.size > remaining)
                 return false;
 
             input.setPosition (chunk.start + 2);
@@ -138,6 +143,9 @@ bool checkWavStructure (juce::InputStream& input, juce::int64& framesHeld)
             input.setPosition (chunk.start + 14);
             const auto bits = (juce::uint16) input.readShort();
             bytesPerFrame = (juce::uint64) channels * bits / 8;
+
+            if (channels == 0 || (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64) || bytesPerFrame > maxBytesPerFrame)
+                return false;
         }
         else if (chunk.id == fourCC ("data"))
         {
@@ -182,7 +190,15 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
         return {};
 
     stream->setPosition (0);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    // A file is read by the format its extension names, so that a damaged WAV never reaches
+    // the readers of other formats; only a file of no known extension is tried with each.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension()))
+        reader.reset (format->createReaderFor (stream.release(), true));
+    else
+        reader.reset (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr || framesHeld < 0 || reader->lengthInSamples <= framesHeld)
         return reader;
