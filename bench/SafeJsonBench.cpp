@@ -31,7 +31,7 @@ const juce::String& largeManifest()
 }
 }
 
-// The guarded parse of a large manifest, and juce::JSON::parse of the same text beside it.
+// The guarded parse of a large manifest; "vs_juce_%" is its time against juce::JSON::parse of the same text.
 static void BM_ParseJsonSafely (benchmark::State& state)
 {
     const auto& text = largeManifest();
@@ -42,14 +42,19 @@ static void BM_ParseJsonSafely (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const auto parsed = vd::parseJsonSafely (text);
         const auto middle = std::chrono::steady_clock::now();
+
+        // JUCE's own parser, for comparison only: outside the benchmark's time.
+        state.PauseTiming();
+        const auto juceStart = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (juce::JSON::parse (text));
         const auto end = std::chrono::steady_clock::now();
+        state.ResumeTiming();
 
         if (parsed.isVoid())
             state.SkipWithError ("the manifest did not parse");
 
         guarded += middle - start;
-        juceParse += end - middle;
+        juceParse += end - juceStart;
     }
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
