@@ -266,7 +266,7 @@ TEST_F (SettingsMenu, LanguageSubmenuTicksTheCurrentLanguageAndNamesItselfInEngl
     EXPECT_EQ (languageRows (menu), expected);
 }
 
-TEST_F (SettingsMenu, HomeIsShortenedOnlyAsTheLeadingFolder)
+TEST_F (SettingsMenu, HomeIsShortenedOnlyAsTheLeadingFolderOrTheWholePath)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto homePath = home.getFullPathName();
@@ -274,6 +274,6 @@ TEST_F (SettingsMenu, HomeIsShortenedOnlyAsTheLeadingFolder)
     EXPECT_EQ (vd::homeShortened (home.getChildFile ("Music/Vendaro")), "~/Music/Vendaro");
     EXPECT_EQ (vd::homeShortened (juce::File ("/mnt" + homePath + "/Vendaro")), "/mnt" + homePath + "/Vendaro");
     EXPECT_EQ (vd::homeShortened (juce::File (homePath + "-other/Vendaro")), homePath + "-other/Vendaro");
-    EXPECT_EQ (vd::homeShortened (home), homePath);
+    EXPECT_EQ (vd::homeShortened (home), "~");
 }
 }

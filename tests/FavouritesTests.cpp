@@ -109,6 +109,7 @@ TEST_F (Favourites, RefusesFilesOutsideTheirPack)
 TEST_F (Favourites, ReadsWhatAnotherProcessWroteAndDropsInvalidElements)
 {
     vd::setFavourite (kickPack.getChildFile ("k1.wav"), kickPack, true);
+    ASSERT_TRUE (vdtest::freshFolder ("favourites-outside").createSymbolicLink (kickPack.getChildFile ("out"), true));
 
     const auto kick2 = kickPack.getChildFile ("k2.wav").getFullPathName();
     writeFavouritesFile ({ element (kick2, kickPack.getFullPathName()),
@@ -117,11 +118,43 @@ TEST_F (Favourites, ReadsWhatAnotherProcessWroteAndDropsInvalidElements)
                            element (loopPack.getChildFile ("l1.wav").getFullPathName(), kickPack.getFullPathName()),
                            element (kickPack.getFullPathName() + "/../Loops/l1.wav", kickPack.getFullPathName()),
                            element (kickPack.getFullPathName(), kickPack.getFullPathName()),
+                           element (kickPack.getChildFile ("out/x.wav").getFullPathName(), kickPack.getFullPathName()),
                            "{ \"file\": 3 }", "\"text\"" });
 
     EXPECT_FALSE (vd::isFavourite (kickPack.getChildFile ("k1.wav")));
     EXPECT_TRUE (vd::isFavourite (juce::File (kick2)));
     EXPECT_EQ (vdtest::pairsOf (vd::favouritesCopy()), (vdtest::TextPairs { { kick2, kickPack.getFullPathName() } }));
+}
+
+TEST_F (Favourites, ThoseOfAPackThatIsGoneAreKeptByTheTextRulesAndShowAgainWhenItIsBack)
+{
+    const auto kicks = kickPack.getFullPathName();
+    const auto k1 = kickPack.getChildFile ("k1.wav").getFullPathName();
+    const auto k2 = kickPack.getChildFile ("k2.wav").getFullPathName();
+    const auto trashed = packs.getChildFile ("Trash/Kicks");
+    ASSERT_TRUE (trashed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kickPack.moveFileTo (trashed));
+
+    writeFavouritesFile ({ element (k1, kicks),
+                           element (kicks + "/../Loops/l1.wav", kicks),
+                           element (kicks + "/./k1.wav", kicks),
+                           element ("~/Kicks/k1.wav", kicks),
+                           element (k1, "~/Kicks"),
+                           element (kicks, kicks),
+                           element (k2, kicks) });
+    EXPECT_EQ (vdtest::pairsOf (vd::favouritesCopy()), (vdtest::TextPairs { { k1, kicks }, { k2, kicks } }));
+
+    vd::setFavourite (loopPack.getChildFile ("l1.wav"), loopPack, true);
+    EXPECT_EQ (savedSounds().size(), 3);
+
+    ASSERT_TRUE (trashed.moveFileTo (kickPack));
+    const auto pack = vd::readPack (vd::favouritesFolder());
+    juce::StringArray files;
+
+    for (const auto& sound : pack->sounds)
+        files.add (sound.packName + "/" + sound.file.getFileName());
+
+    EXPECT_EQ (files, juce::StringArray ({ "Kicks/k1.wav", "Kicks/k2.wav", "Loops/l1.wav" }));
 }
 
 TEST_F (Favourites, ReadsAtMostTenThousand)
@@ -170,6 +203,7 @@ TEST_F (Favourites, FollowAPackGivenANewName)
     vd::setFavourite (kickPack.getChildFile ("k1.wav"), kickPack, true);
     vd::setFavourite (sub, kickPack, true);
     vd::setFavourite (loopPack.getChildFile ("l1.wav"), loopPack, true);
+    vd::setFavourite (juce::File (kickPack.getFullPathName() + "/~sub/k4.wav"), kickPack, true);
 
     const auto renamed = packs.getChildFile ("Kicks Renamed");
     ASSERT_TRUE (kickPack.moveFileTo (renamed));
@@ -177,10 +211,11 @@ TEST_F (Favourites, FollowAPackGivenANewName)
 
     EXPECT_TRUE (vd::isFavourite (renamed.getChildFile ("k1.wav")));
     EXPECT_TRUE (vd::isFavourite (renamed.getChildFile ("sub/k3.wav")));
+    EXPECT_TRUE (vd::isFavourite (juce::File (renamed.getFullPathName() + "/~sub/k4.wav")));
     EXPECT_FALSE (vd::isFavourite (kickPack.getChildFile ("k1.wav")));
 
     const auto saved = savedSounds();
-    ASSERT_EQ (saved.size(), 3);
+    ASSERT_EQ (saved.size(), 4);
     EXPECT_EQ (saved[1]["file"].toString(), renamed.getChildFile ("sub/k3.wav").getFullPathName());
     EXPECT_EQ (saved[1]["pack"].toString(), renamed.getFullPathName());
     EXPECT_EQ (saved[2]["pack"].toString(), loopPack.getFullPathName());
@@ -212,4 +247,35 @@ TEST_F (Favourites, BuildTheirPseudoPackInFavouritesOrder)
     EXPECT_EQ (pack->sounds[1].packFolder, loopPack);
     EXPECT_EQ (pack->tracks, juce::StringArray ({ "song b", "song a" }));
 }
+}
+
+// The data folder is worked out once per process, so this runs the test program again in a
+// child whose environment has no home folder and no data folder override.
+TEST (FavouritesWithoutADataFolder, ReadNothingAndWriteNothing)
+{
+    if (std::getenv ("VENDARO_TEST_WITHOUT_DATA_FOLDER") == nullptr)
+    {
+        const vdtest::ScopedEnvironment marker ("VENDARO_TEST_WITHOUT_DATA_FOLDER", "1");
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                      "--gtest_filter=FavouritesWithoutADataFolder.*" }));
+        const auto output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (30000));
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        return;
+    }
+
+    const vdtest::ScopedEnvironment noHome ("HOME", "");
+    const vdtest::ScopedEnvironment noConfig ("XDG_CONFIG_HOME", nullptr);
+    const vdtest::ScopedEnvironment noData ("VENDARO_DATA_DIR", nullptr);
+    ASSERT_EQ (vd::dataFolder(), juce::File());
+    ASSERT_EQ (vd::favouritesFile(), juce::File());
+    EXPECT_EQ (vd::favouritesFolder(), juce::File());
+    EXPECT_FALSE (vd::isFavouritesFolder (juce::File()));
+
+    const auto pack = vdtest::freshFolder ("favourites-without-data");
+    vd::setFavourite (pack.getChildFile ("k.wav"), pack, true);
+    EXPECT_TRUE (vd::isFavourite (pack.getChildFile ("k.wav")));
+    EXPECT_EQ (vd::favouriteCount(), 1);
 }

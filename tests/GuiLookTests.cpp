@@ -339,3 +339,43 @@ TEST (GuiLook, JuceWidgetsShowJapaneseText)
 
     EXPECT_GT (drawnPixels (image), 60) << "the glyphs come from the CJK fallback";
 }
+
+TEST (GuiLook, AMenuInsideTheWindowKeepsItsCornersTransparentWithoutACompositor)
+{
+    vd::LookAndFeel look;
+    juce::Component window;
+    juce::TextButton button ("MENU");
+    window.setLookAndFeel (&look);
+    window.setBounds (0, 0, 400, 400);
+    button.setBounds (20, 20, 80, 30);
+    window.addAndMakeVisible (button);
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
+
+    for (int i = 0; i < vd::languageNames().size(); ++i)
+        menu.addItem (i + 1, vd::languageNames()[i], true, i == 0);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button));
+
+    ASSERT_EQ (window.getNumChildComponents(), 2) << "the menu opens inside the window";
+    auto* menuWindow = window.getChildComponent (1);
+    EXPECT_FALSE (menuWindow->isOpaque());
+
+    // The menu painted over the window's colour, as the window paints its child.
+    const juce::Colour background (0xff203040);
+    juce::Image image (juce::Image::ARGB, menuWindow->getWidth(), menuWindow->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        menuWindow->paintEntireComponent (g, true);
+    }
+    save (image, "menu-in-window");
+
+    EXPECT_LT (image.getPixelAt (1, 1).getBrightness(), background.getBrightness() + 0.05f) << "the window shows through, not white";
+    EXPECT_NE (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2), background) << "the menu body";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    vdtest::runMessageLoopUntil ([&] { return window.getNumChildComponents() == 1; }, 2000);
+    window.setLookAndFeel (nullptr);
+}

@@ -37,7 +37,23 @@ JobStatus runningJob()
     return job;
 }
 
-const juce::File outDir ("/packs");
+/** A packs folder holding the folder "My Pack". */
+juce::File outDir()
+{
+    static const auto folder = []
+    {
+        const auto packs = vdtest::testRoot().getChildFile ("job-packs");
+        packs.getChildFile ("My Pack").createDirectory();
+        return packs;
+    }();
+    return folder;
+}
+
+/** The text with "$PACKS" standing for the packs folder's path. */
+juce::String withPacks (const char* text)
+{
+    return juce::String (text).replace ("$PACKS", outDir().getFullPathName());
+}
 
 struct ApplyCase
 {
@@ -78,19 +94,19 @@ const ApplyCase applyCases[] = {
     { "an id that may not go into a path is not taken", R"({"id": "../../etc", "state": "queued"})",
       "id=j1 state=queued stage=Loading name= error= pack= packName= percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
       "Loading" },
-    { "a finished pack inside the packs folder", R"({"state": "done", "stage": "Done", "pack": "/packs/My Pack", "pack_name": "My Pack"})",
-      "id=j1 state=done stage=Done name= error= pack=/packs/My Pack packName=My Pack percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
+    { "a finished pack inside the packs folder", R"({"state": "done", "stage": "Done", "pack": "$PACKS/My Pack", "pack_name": "My Pack"})",
+      "id=j1 state=done stage=Done name= error= pack=$PACKS/My Pack packName=My Pack percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
       "Done" },
     { "a finished pack outside the packs folder", R"({"state": "done", "stage": "Done", "pack": "/elsewhere/My Pack", "pack_name": "My Pack"})",
       "id=j1 state=error stage=Done name= error=The engine wrote the pack outside the packs folder. pack= packName= percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
       "Done" },
-    { "a finished pack that climbs out", R"({"state": "done", "pack": "/packs/../etc"})",
+    { "a finished pack that climbs out", R"({"state": "done", "pack": "$PACKS/My Pack/../../etc"})",
       "id=j1 state=error stage=Loading name= error=The engine wrote the pack outside the packs folder. pack= packName= percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
       "Loading" },
     { "a relative pack path", R"({"state": "done", "pack": "packs/My Pack"})",
       "id=j1 state=error stage=Loading name= error=The engine wrote the pack outside the packs folder. pack= packName= percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
       "Loading" },
-    { "the packs folder itself is no pack", R"({"state": "done", "pack": "/packs"})",
+    { "the packs folder itself is no pack", R"({"state": "done", "pack": "$PACKS"})",
       "id=j1 state=error stage=Loading name= error=The engine wrote the pack outside the packs folder. pack= packName= percent=40 track=0/0 samples=0 stageId= download=0@0 trackErrors=[]",
       "Loading" },
 };
@@ -101,30 +117,56 @@ TEST (JobStatus, ApplyingJobObjects)
     {
         SCOPED_TRACE (c.title);
         auto job = runningJob();
-        vd::applyJobJson (job, juce::JSON::parse (c.json), outDir);
-        EXPECT_EQ (describe (job), juce::String (c.expected));
+        vd::applyJobJson (job, juce::JSON::parse (withPacks (c.json)), outDir());
+        EXPECT_EQ (describe (job), withPacks (c.expected));
         EXPECT_EQ (vd::jobStatusText (job), juce::String (c.statusText));
     }
 }
 
-TEST (JobStatus, PackFolderThroughASymbolicLinkThatLeavesThePacksFolder)
+TEST (JobStatus, PackFoldersAreJudgedByTheirRealPaths)
 {
+    // music-link leads to music, where the packs folder lies; Linked leads out of it.
     const auto root = vdtest::testRoot().getChildFile ("job-status-links");
-    const auto packs = root.getChildFile ("packs");
+    const auto music = root.getChildFile ("music");
+    const auto packs = music.getChildFile ("packs");
+    const auto packsThroughLink = root.getChildFile ("music-link/packs");
     const auto elsewhere = root.getChildFile ("elsewhere");
     packs.getChildFile ("Real").createDirectory();
+    packs.getChildFile ("Plain file").create();
     elsewhere.createDirectory();
-    elsewhere.createSymbolicLink (packs.getChildFile ("Linked"), true);
+    ASSERT_TRUE (elsewhere.createSymbolicLink (packs.getChildFile ("Linked"), true));
+    ASSERT_TRUE (root.getChildFile ("nowhere").createSymbolicLink (packs.getChildFile ("Dangling"), true));
+    ASSERT_TRUE (packs.getChildFile ("Loop").createSymbolicLink (packs.getChildFile ("Loop"), true));
+    ASSERT_TRUE (music.createSymbolicLink (root.getChildFile ("music-link"), true));
 
-    for (const auto& [name, accepted] : { std::pair ("Real", true), std::pair ("Linked", false) })
+    const struct
     {
+        juce::File pack, outDir;
+        bool accepted;
+    } cases[] = {
+        { packs.getChildFile ("Real"), packs, true },
+        { packs.getChildFile ("Real"), packsThroughLink, true },
+        { packsThroughLink.getChildFile ("Real"), packsThroughLink, true },
+        { packsThroughLink.getChildFile ("Real"), packs, true },
+        { packs.getChildFile ("Linked"), packs, false },
+        { packs.getChildFile ("Linked/New"), packs, false },
+        { packs.getChildFile ("Dangling"), packs, false },
+        { packs.getChildFile ("Loop"), packs, false },
+        { packs.getChildFile ("Missing"), packs, false },
+        { packs.getChildFile ("Plain file"), packs, false },
+        { elsewhere, packs, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pack.getFullPathName() + " in " + c.outDir.getFullPathName());
         auto job = runningJob();
         auto object = std::make_unique<juce::DynamicObject>();
         object->setProperty ("state", "done");
-        object->setProperty ("pack", packs.getChildFile (name).getFullPathName());
-        vd::applyJobJson (job, object.release(), packs);
-        EXPECT_EQ (job.state, accepted ? "done" : "error") << name;
-        EXPECT_EQ (job.pack.isNotEmpty(), accepted) << name;
+        object->setProperty ("pack", c.pack.getFullPathName());
+        vd::applyJobJson (job, object.release(), c.outDir);
+        EXPECT_EQ (job.state, c.accepted ? "done" : "error");
+        EXPECT_EQ (job.pack, c.accepted ? c.pack.getFullPathName() : juce::String());
     }
 
     root.deleteRecursively();
@@ -181,7 +223,7 @@ TEST (JobStatus, SubmissionAnswers)
         JobStatus job;
         job.state = "submitting";
         job.stage = "Starting";
-        vd::applySubmissionReply (job, { c.status, juce::JSON::parse (c.json) }, outDir);
+        vd::applySubmissionReply (job, { c.status, juce::JSON::parse (c.json) }, outDir());
         EXPECT_EQ (job.state, c.state);
         EXPECT_EQ (job.error, c.error);
         EXPECT_EQ (job.id, c.id);

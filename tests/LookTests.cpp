@@ -107,6 +107,35 @@ TEST (Fonts, CjkTypefacesExistOnlyInChineseAndJapaneseAndCoverTheirScript)
     EXPECT_FALSE (glyph.isEmpty());
 }
 
+TEST (Fonts, MenuTextsOfTheLanguageNamesHaveTheirGlyphsInEveryLanguage)
+{
+    const auto& names = vd::languageNames();
+
+    for (auto interfaceLanguage : { english, spanish, chinese, japanese })
+    {
+        const InLanguage in (interfaceLanguage);
+
+        for (const auto& name : names)
+        {
+            SCOPED_TRACE (name + " in language " + juce::String (interfaceLanguage));
+            const auto face = vd::menuTextFont (name, 14.0f).getTypefacePtr();
+            ASSERT_NE (face, nullptr);
+
+            // A character the face lacks gets its "missing glyph" box, the outline of U+0378
+            // (unassigned in every font).
+            juce::Path missing;
+            face->getOutlineForGlyph (0x378, missing);
+
+            for (auto character : name)
+            {
+                juce::Path glyph;
+                EXPECT_TRUE (face->getOutlineForGlyph ((int) character, glyph));
+                EXPECT_FALSE (glyph.isEmpty() || glyph.toString() == missing.toString()) << (int) character;
+            }
+        }
+    }
+}
+
 TEST (Fonts, MissingFamilyResolvesToAnInstalledFace)
 {
     const auto face = vd::systemFont ("Vendaro Missing Family", "Bold");

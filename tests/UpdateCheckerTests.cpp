@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Language.h"
+#include "ScriptedPeer.h"
 #include "editor/UpdateResult.h"
 #include "packs/Settings.h"
 
@@ -211,6 +212,110 @@ TEST (ReadAnswer, ReadsAtMostTheLimitAndStopsWhenAsked)
     EXPECT_FALSE (read (small, later, [] { return true; }).has_value());
     EXPECT_FALSE (read (small, juce::Time::getMillisecondCounterHiRes() - 1.0, never).has_value());
     EXPECT_EQ (read (small, later, never).value_or ("<none>"), "{}");
+}
+
+std::string httpAnswer (const juce::String& statusLine, const juce::String& headers, const juce::String& body = {})
+{
+    return ("HTTP/1.1 " + statusLine + "\r\nServer: loopback\r\n" + headers + "Content-Length: " + juce::String (body.getNumBytesAsUTF8())
+            + "\r\nConnection: close\r\n\r\n" + body).toStdString();
+}
+
+/** A server whose /hop/n redirects to /hop/n-1 (every other hop by a full URL, the others by
+    a path) and /hop/0 to /answer; /to/<target> redirects to the target, PORT standing for the
+    server's port; /answer is the release, /big an answer past the limit. Each answer carries
+    a header before Location, as servers do. */
+class Redirects : public ::testing::Test
+{
+protected:
+    juce::CriticalSection lock;
+    juce::StringArray paths;
+
+    vdtest::ScriptedPeer server { [this] (juce::StreamingSocket& socket, vdtest::ScriptedPeer& peer) {
+        const auto path = peer.receivedPath();
+        {
+            const juce::ScopedLock sl (lock);
+            paths.add (path);
+        }
+        vdtest::ScriptedPeer::sendText (socket, answerFor (path));
+    } };
+
+    struct Idle : juce::Thread
+    {
+        Idle() : juce::Thread ("idle") {}
+        void run() override {}
+    } thread;
+
+    std::string answerFor (const juce::String& path) const
+    {
+        if (path == "/answer")
+            return httpAnswer ("200 OK", "Content-Type: application/json\r\n", answer130);
+
+        if (path == "/big")
+            return httpAnswer ("200 OK", {}, juce::String::repeatedString ("x", vd::updates::maxAnswerBytes + 1));
+
+        if (path.startsWith ("/hop/"))
+        {
+            const auto hop = path.getTrailingIntValue();
+            const auto next = hop == 0 ? juce::String ("/answer") : "/hop/" + juce::String (hop - 1);
+            return httpAnswer (hop % 2 == 0 ? "302 Found" : "301 Moved Permanently",
+                               "Location: " + (hop % 2 == 0 ? url (next) : next) + "\r\n");
+        }
+
+        if (path.startsWith ("/to/"))
+            return httpAnswer ("307 Temporary Redirect", "Location: " + path.substring (4).replace ("PORT", juce::String (server.port())) + "\r\n");
+
+        return httpAnswer ("404 Not Found", {});
+    }
+
+    juce::String url (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (server.port()) + path; }
+
+    FetchResult fetch (const juce::String& path) { return vd::updates::fetchFollowingRedirects (juce::URL (url (path)), thread); }
+
+    juce::StringArray askedFor()
+    {
+        const juce::ScopedLock sl (lock);
+        return paths;
+    }
+};
+
+TEST_F (Redirects, UpToFiveAreFollowedOnTheSameScheme)
+{
+    const auto followed = fetch ("/hop/4");
+    EXPECT_EQ (followed.status, 200);
+    EXPECT_EQ (followed.body, answer130);
+    EXPECT_EQ (askedFor().joinIntoString (" "), "/hop/4 /hop/3 /hop/2 /hop/1 /hop/0 /answer");
+}
+
+TEST_F (Redirects, TheSixthOrOneToAnotherSchemeOrWithoutATargetIsTheAnswer)
+{
+    const struct
+    {
+        const char* path;
+        int status;
+    } cases[] = {
+        { "/hop/5", 302 },
+        { "/to/https://127.0.0.1:PORT/answer", 307 },
+        { "/to/ftp://127.0.0.1:PORT/answer", 307 },
+        { "/to/answer", 307 },
+        { "/to/", 307 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        const auto result = fetch (c.path);
+        EXPECT_EQ (result.status, c.status);
+        EXPECT_EQ (result.body, "");
+    }
+
+    EXPECT_FALSE (askedFor().contains ("/answer"));
+}
+
+TEST_F (Redirects, TheLimitHoldsForTheAnswerAtTheEnd)
+{
+    const auto result = fetch ("/to//big");
+    EXPECT_EQ (result.status, 0);
+    EXPECT_EQ (askedFor().joinIntoString (" "), "/to//big /big");
 }
 
 class UpdateSettings : public ::testing::Test

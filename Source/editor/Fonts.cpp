@@ -12,10 +12,11 @@ namespace
     constexpr float cjkPointRatio = 0.88f;
     constexpr float latinCapsKerning = 0.16f;
     constexpr float cjkCapsKerning = 0.04f;
+    constexpr int chineseLanguage = 2, japaneseLanguage = 3;
 
     bool isJapanese()
     {
-        return currentLanguage() == 3;
+        return currentLanguage() == japaneseLanguage;
     }
 
     const char* languageCjkFamily()
@@ -133,6 +134,18 @@ juce::Font uiFont (float height, int styleFlags)
         return scaledCjkFont (cjkTypeface (styleFlags != juce::Font::plain), latin);
 
     return latin;
+}
+
+juce::Font menuTextFont (const juce::String& text, float height)
+{
+    const auto language = languageNames().indexOf (text);
+
+    if (language != chineseLanguage && language != japaneseLanguage)
+        return uiFont (height);
+
+    const auto& faces = cjkTypefaces();
+    const juce::Font latin (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain);
+    return scaledCjkFont (language == japaneseLanguage ? faces.japaneseRegular : faces.chineseRegular, latin);
 }
 
 juce::Font textFont (float height, int styleFlags)

@@ -23,6 +23,11 @@ juce::Font scaledCjkFont (juce::Typeface::Ptr typeface, const juce::Font& refere
     Does nothing in the other languages. Message thread. */
 void useLanguageFallbackFont();
 
+/** The font of a popup menu text at the height: the interface font, except that a language's
+    own name, as the language menu lists it (languageNames), is set in a face that holds its
+    glyphs in every interface language; JUCE on Linux falls back per font, not per glyph. */
+juce::Font menuTextFont (const juce::String& text, float height);
+
 /** The embedded display typeface (Latin only). */
 juce::Font displayFont (float height);
 

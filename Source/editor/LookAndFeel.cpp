@@ -11,6 +11,8 @@ namespace
 {
     using Rect = juce::Rectangle<float>;
 
+    constexpr float menuFontHeight = 14.0f;
+
     const juce::Colour cream (0xfff2ede6);
     const juce::Colour dimCream (0x8cf2ede6);
     const juce::Colour orange (0xffff9e33);
@@ -330,7 +332,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
                   lit ? ink : dimCream);
     }
 
-    g.setFont (getPopupMenuFont());
+    g.setFont (menuTextFont (text, menuFontHeight));
     g.setColour (lit ? ink : isActive ? cream : juce::Colour (0x59f2ede6));
     g.drawFittedText (text, juce::Rectangle<float> (textX, y, textWidth, h).toNearestInt(), juce::Justification::centredLeft, 1);
 }
@@ -343,13 +345,13 @@ void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rec
 
 juce::Font LookAndFeel::getPopupMenuFont()
 {
-    return uiFont (14.0f);
+    return uiFont (menuFontHeight);
 }
 
 void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth, int& idealHeight)
 {
     idealHeight = isSeparator ? 10 : 32;
-    idealWidth = (int) std::ceil (getPopupMenuFont().getStringWidthFloat (text)) + 76;
+    idealWidth = (int) std::ceil (menuTextFont (text, menuFontHeight).getStringWidthFloat (text)) + 76;
 }
 
 juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
@@ -362,6 +364,11 @@ juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::Popu
 
 void LookAndFeel::preparePopupMenuWindow (juce::Component& window)
 {
+    // Without a compositing window manager JUCE marks the menu opaque and fills it white
+    // behind the rounded body; inside the program's window it can stay transparent.
+    if (window.getParentComponent() != nullptr)
+        window.setOpaque (false);
+
     juce::Desktop::getInstance().getAnimator().fadeIn (&window, 110);
 }
 

@@ -4,6 +4,7 @@
 #include "editor/UpdateRelease.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
 namespace vd
@@ -36,10 +37,10 @@ juce::String homeShortened (const juce::File& file)
     if (home.isEmpty() || home == juce::File::getSeparatorString())
         return path;
 
-    if (path.startsWith (home + juce::File::getSeparatorString()))
-        return "~" + path.substring (home.length());
+    if (path == home)
+        return "~";
 
-    return path;
+    return isPathBelow (path, home) ? "~" + path.substring (home.length()) : path;
 }
 
 juce::PopupMenu buildSettingsMenu()

@@ -23,7 +23,7 @@ enum
 };
 }
 
-/** The path with a leading home folder written as "~". */
+/** The path with a leading home folder written as "~"; the home folder itself is "~". */
 juce::String homeShortened (const juce::File& file);
 
 /** The settings menu as it stands now: the update choices, the packs folder, the engine's

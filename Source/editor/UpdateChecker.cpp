@@ -1,5 +1,6 @@
 #include "editor/UpdateChecker.h"
 
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -11,6 +12,7 @@ constexpr int connectionTimeoutMs = 5000;
 constexpr int fetchDeadlineMs = 15000;
 constexpr int stopTimeoutMs = 7000;
 constexpr int readChunkBytes = 512;
+constexpr int maxRedirects = 5;
 
 std::mutex fetcherMutex;
 Fetcher customFetcher;
@@ -25,6 +27,27 @@ FetchResult fetchWithCurrentFetcher (juce::Thread& thread)
     }
 
     return fetcher ? fetcher (thread) : fetchLatest (thread);
+}
+
+bool isRedirect (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/** Where a redirect's Location leads: a full URL, or a path on the server that sent it. */
+std::optional<juce::URL> redirectTarget (const juce::URL& from, const juce::String& location)
+{
+    if (location.startsWithChar ('/') && ! location.startsWith ("//"))
+    {
+        const auto text = from.toString (false);
+        const auto pathStart = text.indexOf (text.indexOf ("://") + 3, "/");
+        return juce::URL ((pathStart < 0 ? text : text.substring (0, pathStart)) + location);
+    }
+
+    if (location.contains ("://"))
+        return juce::URL (location);
+
+    return std::nullopt;
 }
 
 /** Aborts a blocking connect or read as soon as the thread is asked to exit. */
@@ -49,26 +72,55 @@ private:
 
 FetchResult fetchLatest (juce::Thread& checkerThread)
 {
+    return fetchFollowingRedirects (juce::URL (endpointUrl()), checkerThread);
+}
+
+FetchResult fetchFollowingRedirects (const juce::URL& url, juce::Thread& checkerThread)
+{
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchDeadlineMs;
+    auto current = url;
 
-    juce::WebInputStream stream (juce::URL (endpointUrl()), false);
-    stream.withExtraHeaders ("Accept: application/json")
-        .withConnectionTimeout (connectionTimeoutMs)
-        .withNumRedirectsToFollow (0);
+    for (int redirects = 0;; ++redirects)
+    {
+        const auto remainingMs = deadline - juce::Time::getMillisecondCounterHiRes();
 
-    const CancelOnExit cancelOnExit (checkerThread, stream);
+        if (remainingMs <= 0.0 || checkerThread.threadShouldExit())
+            return {};
 
-    if (checkerThread.threadShouldExit() || ! stream.connect (nullptr) || stream.isError())
-        return {};
+        juce::WebInputStream stream (current, false);
+        stream.withExtraHeaders ("Accept: application/json")
+            .withConnectionTimeout (juce::jmin (connectionTimeoutMs, (int) std::ceil (remainingMs)))
+            .withNumRedirectsToFollow (0);
 
-    const auto body = readAnswer (stream, maxAnswerBytes, deadline,
-                                  [&checkerThread] { return checkerThread.threadShouldExit(); });
+        const CancelOnExit cancelOnExit (checkerThread, stream);
 
-    // A transfer that broke off leaves a cut body, which is no answer.
-    if (! body.has_value() || stream.isError())
-        return {};
+        if (! stream.connect (nullptr) || stream.isError())
+            return {};
 
-    return { stream.getStatusCode(), *body };
+        const auto status = stream.getStatusCode();
+
+        if (isRedirect (status))
+        {
+            // JUCE 7's curl stream loses the first header line of an answer, so a Location sent
+            // before every other header is not seen and the redirect ends the request.
+            const auto next = redirectTarget (current, stream.getResponseHeaders()["Location"]);
+
+            if (redirects == maxRedirects || ! next.has_value() || next->getScheme() != url.getScheme())
+                return { status, {} };
+
+            current = *next;
+            continue;
+        }
+
+        const auto body = readAnswer (stream, maxAnswerBytes, deadline,
+                                      [&checkerThread] { return checkerThread.threadShouldExit(); });
+
+        // A transfer that broke off leaves a cut body, which is no answer.
+        if (! body.has_value() || stream.isError())
+            return {};
+
+        return { status, *body };
+    }
 }
 
 void setFetcher (Fetcher fetcher)

@@ -25,9 +25,14 @@ using Fetcher = std::function<FetchResult (juce::Thread& checkerThread)>;
 
 inline constexpr int maxAnswerBytes = 256 * 1024;
 
-/** The HTTPS request of the update endpoint: no redirects, a 5 s connection timeout and
-    an overall deadline; an answer over maxAnswerBytes counts as no answer. */
+/** The HTTPS request of the update endpoint, by fetchFollowingRedirects. */
 FetchResult fetchLatest (juce::Thread& checkerThread);
+
+/** A GET of url that follows up to five redirects (301, 302, 303, 307, 308) whose target keeps
+    url's scheme, so an https endpoint stays on https; a redirect past the fifth or to another
+    scheme is the answer, with an empty body. Each connection waits at most 5 s, and all of them
+    and the reading share one overall deadline; an answer over maxAnswerBytes counts as no answer. */
+FetchResult fetchFollowingRedirects (const juce::URL& url, juce::Thread& checkerThread);
 
 /** Replaces the request every check makes from now on (tests keep off the network);
     nullptr restores fetchLatest. */

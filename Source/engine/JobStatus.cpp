@@ -25,31 +25,13 @@ namespace
         return text == "null" ? juce::String() : text;
     }
 
-    juce::String realPath (const juce::String& path)
-    {
-        return resolvedPathOf (path).value_or (path);
-    }
-
-    bool hasDotParts (const juce::String& path)
-    {
-        auto parts = juce::StringArray::fromTokens (path, "/", {});
-        return parts.contains (".") || parts.contains ("..");
-    }
-
-    /** An absolute folder strictly inside outDir, also after following symbolic links. */
+    /** An existing folder strictly inside outDir, judged on the real paths of both: the
+        engine may name the pack by the real path of a packs folder reached through a link,
+        and a pack below a link that leads out of outDir is refused. A path that cannot be
+        resolved (missing, a dangling or looping link) fails. */
     bool isFolderInside (const juce::String& path, const juce::File& outDir)
     {
-        if (! juce::File::isAbsolutePath (path) || hasDotParts (path) || outDir == juce::File())
-            return false;
-
-        if (! juce::File (path).isAChildOf (outDir))
-            return false;
-
-        const auto resolvedFolder = realPath (path);
-        const auto resolvedOutDir = realPath (outDir.getFullPathName());
-        return juce::File::isAbsolutePath (resolvedFolder)
-            && juce::File::isAbsolutePath (resolvedOutDir)
-            && juce::File (resolvedFolder).isAChildOf (juce::File (resolvedOutDir));
+        return isPlainFullPath (path) && resolveInsideFolder (juce::File (path), outDir).isDirectory();
     }
 
     void rejectPackOutside (JobStatus& job, const juce::File& outDir)

@@ -41,8 +41,8 @@ bool isUsableJobId (const juce::String& id);
 juce::String jobPath (const juce::String& id);
 
 /** Copies an engine job object into the record. An id that is not usable is not taken, and
-    a pack folder that is not an absolute folder inside outDir is not accepted: a finished
-    job that names one ends in an error. */
+    a pack that is not an existing folder inside outDir, their real paths compared, is not
+    accepted: a finished job that names one ends in an error. */
 void applyJobJson (JobStatus& job, const juce::var& object, const juce::File& outDir);
 
 /** The record after the engine's answer to a submission: the job object when the engine took

@@ -4,6 +4,7 @@
 #include "packs/PackPaths.h"
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
 
 #include <map>
 #include <unordered_set>
@@ -56,12 +57,16 @@ namespace
         const auto filePath = element["file"].toString();
         const auto packPath = element["pack"].toString();
 
-        if (! juce::File::isAbsolutePath (filePath) || ! juce::File::isAbsolutePath (packPath))
+        const auto name = nameBelowPack (filePath, packPath);
+
+        if (! name)
             return {};
 
         const juce::File file (filePath), pack (packPath);
 
-        if (! isInsidePack (file, pack))
+        // A pack folder that is not there (in the Trash, on a drive not mounted) keeps its
+        // favourites by the text rules alone; its links are checked while it is there.
+        if (pack.isDirectory() && ! fileInsidePack (pack, *name))
             return {};
 
         return FavouriteEntry { file.getFullPathName(), pack.getFullPathName() };
@@ -140,17 +145,17 @@ namespace
 
 juce::File favouritesFile()
 {
-    return dataFolder().getChildFile ("Favourites.json");
+    return childOf (dataFolder(), "Favourites.json");
 }
 
 juce::File favouritesFolder()
 {
-    return dataFolder().getChildFile ("Favourites");
+    return childOf (dataFolder(), "Favourites");
 }
 
 bool isFavouritesFolder (const juce::File& folder)
 {
-    return folder == favouritesFolder();
+    return folder != juce::File() && folder == favouritesFolder();
 }
 
 const juce::Array<FavouriteEntry>& favourites()
@@ -174,7 +179,7 @@ void saveFavourites()
     auto& current = cache();
     const auto file = favouritesFile();
 
-    if (! file.getParentDirectory().createDirectory() || ! keepBrokenFileAside (current, file))
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! keepBrokenFileAside (current, file))
         return;
 
     juce::TemporaryFile temporary (file);
@@ -230,10 +235,13 @@ void moveFavourites (const juce::File& oldFolder, const juce::File& newFolder)
 
     for (auto& [filePath, packPath] : current.entries)
     {
-        if (juce::File (packPath) != oldFolder)
+        const auto name = nameBelowPack (filePath, packPath);
+
+        if (juce::File (packPath) != oldFolder || ! name)
             continue;
 
-        filePath = newFolder.getChildFile (juce::File (filePath).getRelativePathFrom (oldFolder)).getFullPathName();
+        // Joined by hand: getChildFile would read a leading "~" as a home folder.
+        filePath = newFolder.getFullPathName() + "/" + *name;
         packPath = newFolder.getFullPathName();
         changed = true;
     }

@@ -197,7 +197,8 @@ ExportList exportList (const Pack& pack)
 
     for (const auto& sound : pack.sounds)
     {
-        const auto folder = sound.file.isAChildOf (pack.folder) ? pack.folder : sound.packFolder;
+        const auto inPack = isPathBelow (sound.file.getFullPathName(), pack.folder.getFullPathName());
+        const auto folder = inPack ? pack.folder : sound.packFolder;
         list.push_back ({ sound.file.getFullPathName(),
                           sound.file.getRelativePathFrom (folder).replaceCharacter ('\\', '/'),
                           folder });
@@ -248,10 +249,13 @@ juce::Result copySoundsToFolder (const ExportList& list, const juce::String& nam
 
     for (const auto& item : list)
     {
-        const auto destination = target.getChildFile (item.name);
+        // Joined by hand: getChildFile would read a leading "~" as a home folder.
+        const auto path = target.getFullPathName() + "/" + item.name;
 
-        if (! destination.isAChildOf (target))
+        if (! isPlainFullPath (path) || ! isPathBelow (path, target.getFullPathName()))
             return leavesPack (item.name);
+
+        const juce::File destination (path);
 
         const auto source = resolveSource (item);
 

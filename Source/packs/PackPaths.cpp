@@ -39,11 +39,6 @@ namespace
         return ::lstat (path.toRawUTF8(), &info) == 0;
     }
 
-    bool isWithin (const juce::String& path, const juce::String& folder)
-    {
-        return path == folder || path.startsWith (folder.trimCharactersAtEnd ("/") + "/");
-    }
-
     /** Resolves the deepest part of the path that exists; the parts below it do not exist and
         so cannot be links. A link that cannot be resolved (dangling, a loop) is refused. */
     bool resolvesInside (const juce::File& packFolder, const juce::StringArray& parts)
@@ -64,7 +59,7 @@ namespace
 
             const auto realPath = resolvedPathOf (path);
             const auto namesPackItself = depth == parts.size() && realPath == realPack;
-            return realPath && isWithin (*realPath, *realPack) && ! namesPackItself;
+            return realPath && (*realPath == *realPack || isPathBelow (*realPath, *realPack)) && ! namesPackItself;
         }
 
         return true;
@@ -73,7 +68,7 @@ namespace
 
 std::optional<juce::File> fileInsidePack (const juce::File& packFolder, const juce::String& relativeName)
 {
-    if (! juce::File::isAbsolutePath (packFolder.getFullPathName()))
+    if (! isRootedPath (packFolder.getFullPathName()))
         return {};
 
     const auto parts = safeParts (relativeName);
@@ -85,9 +80,17 @@ std::optional<juce::File> fileInsidePack (const juce::File& packFolder, const ju
     return juce::File (packFolder.getFullPathName() + "/" + parts->joinIntoString ("/"));
 }
 
+std::optional<juce::String> nameBelowPack (const juce::String& path, const juce::String& packFolder)
+{
+    if (! isPlainFullPath (path) || ! isPlainFullPath (packFolder) || ! isPathBelow (path, packFolder))
+        return {};
+
+    return path.substring (packFolder.trimCharactersAtEnd ("/").length() + 1);
+}
+
 bool isInsidePack (const juce::File& file, const juce::File& packFolder)
 {
-    return file.isAChildOf (packFolder)
-        && fileInsidePack (packFolder, file.getRelativePathFrom (packFolder)).has_value();
+    const auto name = nameBelowPack (file.getFullPathName(), packFolder.getFullPathName());
+    return name.has_value() && fileInsidePack (packFolder, *name).has_value();
 }
 }

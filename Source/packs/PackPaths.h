@@ -11,6 +11,11 @@ namespace vd
     links to somewhere outside the pack folder. The file itself need not exist. */
 std::optional<juce::File> fileInsidePack (const juce::File& packFolder, const juce::String& relativeName);
 
-/** Whether a full path lies inside the pack folder by the same rules as fileInsidePack. */
+/** The name of path relative to packFolder when, by text alone, it lies strictly below the
+    folder: both are rooted paths ("~" forms are refused) without "." or ".." parts. */
+std::optional<juce::String> nameBelowPack (const juce::String& path, const juce::String& packFolder);
+
+/** Whether a full path lies inside the pack folder: below it by text (nameBelowPack) and by
+    the rules of fileInsidePack, links included. */
 bool isInsidePack (const juce::File& file, const juce::File& packFolder);
 }

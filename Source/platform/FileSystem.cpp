@@ -130,6 +130,23 @@ bool samePath (const juce::File& a, const juce::File& b)
     return samePath (a.getFullPathName(), b.getFullPathName());
 }
 
+bool isRootedPath (const juce::String& text)
+{
+    return text.startsWithChar ('/');
+}
+
+bool isPlainFullPath (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, "/", {});
+    return isRootedPath (text) && ! parts.contains (".") && ! parts.contains ("..");
+}
+
+bool isPathBelow (const juce::String& path, const juce::String& folder)
+{
+    const auto prefix = folder.trimCharactersAtEnd ("/") + "/";
+    return isRootedPath (path) && isRootedPath (folder) && path.length() > prefix.length() && path.startsWith (prefix);
+}
+
 std::optional<juce::String> resolvedPathOf (const juce::String& path)
 {
     char resolved[PATH_MAX];
@@ -142,19 +159,11 @@ std::optional<juce::String> resolvedPathOf (const juce::String& path)
 
 juce::File resolveInsideFolder (const juce::File& item, const juce::File& folder)
 {
+    if (! isRootedPath (item.getFullPathName()) || ! isRootedPath (folder.getFullPathName()))
+        return {};
+
     const auto resolvedItem = realPath (item);
-    auto resolvedFolder = realPath (folder);
-
-    if (resolvedItem.isEmpty() || resolvedFolder.isEmpty())
-        return {};
-
-    if (! resolvedFolder.endsWithChar ('/'))
-        resolvedFolder << '/';
-
-    if (! resolvedItem.startsWith (resolvedFolder) || resolvedItem.length() == resolvedFolder.length())
-        return {};
-
-    return juce::File (resolvedItem);
+    return isPathBelow (resolvedItem, realPath (folder)) ? juce::File (resolvedItem) : juce::File();
 }
 
 bool isRegularFile (const juce::File& file)

@@ -34,12 +34,27 @@ FileStamp fileStamp (const juce::File& file);
 bool samePath (const juce::String& a, const juce::String& b);
 bool samePath (const juce::File& a, const juce::File& b);
 
+/** Whether text is a full path as the system reads it: it begins with "/". juce::File takes
+    "~" and "~name" for full paths too and expands them to a home folder (a "~name" that
+    names no user stays as it is, and juce::File::isAChildOf never returns on it), so text
+    from outside is checked with this before it becomes a juce::File. */
+bool isRootedPath (const juce::String& text);
+
+/** Whether text is a rooted path without a "." or ".." part, which juce::File would
+    otherwise fold away before any containment check sees it. */
+bool isPlainFullPath (const juce::String& text);
+
+/** Whether path lies strictly below folder, by text alone: both rooted, and folder's parts
+    a leading part of path's. No link is followed. */
+bool isPathBelow (const juce::String& path, const juce::String& folder);
+
 /** The path with every link resolved (realpath), or nothing when it does not exist or a
     link on the way cannot be resolved. */
 std::optional<juce::String> resolvedPathOf (const juce::String& path);
 
-/** The real path of item, every symbolic link followed, when it exists and lies inside
-    folder's real path (at any depth, never the folder itself); else an empty File. */
+/** The real path of item, every symbolic link followed, when both paths are rooted, both
+    resolve and item's lies inside folder's real path (at any depth, never the folder
+    itself); else an empty File. */
 juce::File resolveInsideFolder (const juce::File& item, const juce::File& folder);
 
 /** Whether file is, or links to, a regular file (not a folder, device or pipe). */
