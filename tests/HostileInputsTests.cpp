@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ScriptedPeer.h"
 #include "TestHelpers.h"
 #include "editor/UpdateRelease.h"
 #include "engine/EngineHttp.h"
@@ -12,12 +13,10 @@
 #include "processor/VendaroProcessor.h"
 
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <thread>
+#include <string>
 
 // Every file of tests/hostile/ is read through each path of the program that such a file can
 // reach, in a child process of this test program that has a time and a memory limit. The
@@ -70,44 +69,13 @@ void limitMemory()
    #endif
 }
 
-// Serves one connection on the loopback with the given bytes, then closes it.
-class OneAnswerPeer
-{
-public:
-    explicit OneAnswerPeer (juce::MemoryBlock bytesToSend) : bytes (std::move (bytesToSend))
-    {
-        listener.createListener (0, "127.0.0.1");
-        thread = std::thread ([this]
-        {
-            const std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-
-            if (connection == nullptr)
-                return;
-
-            char request[4096];
-            connection->waitUntilReady (true, 2000);
-            connection->read (request, sizeof (request), false);
-            ::send (connection->getRawSocketHandle(), bytes.getData(), bytes.getSize(), MSG_NOSIGNAL);
-        });
-    }
-
-    ~OneAnswerPeer()
-    {
-        thread.join();
-    }
-
-    int port() const { return listener.getBoundPort(); }
-
-private:
-    juce::MemoryBlock bytes;
-    juce::StreamingSocket listener;
-    std::thread thread;
-};
-
 EngineReply exchangeWith (const juce::MemoryBlock& answer)
 {
-    OneAnswerPeer peer (answer);
-    return vd::engineRequest (peer.port(), "GET", "/jobs/abc", {}, 5000);
+    const vdtest::ScriptedPeer engine ([&] (juce::StreamingSocket& socket, vdtest::ScriptedPeer&) {
+        vdtest::ScriptedPeer::sendText (socket, std::string (static_cast<const char*> (answer.getData()), answer.getSize()));
+    });
+
+    return vd::engineRequest (engine.port(), "GET", "/jobs/abc", {}, 5000);
 }
 
 juce::MemoryBlock httpAnswerWithBody (const juce::MemoryBlock& body)
