@@ -120,6 +120,9 @@ TEST (AudioFileOpening, OpensWhatAFileHoldsAndRefusesCountsBeyondIt)
         { "a frame larger than JUCE reads at a time",
           wavBytes ({ { "fmt ", littleEndian ({ 0x0b410001u, 8000u, 16000u, 0x00100002u }) }, dataChunk (10) }), -1 },
         { "no data chunk", wavBytes ({ formatChunk() }), -1 },
+        { "an iXML chunk that JUCE's XML parser never finishes",
+          wavBytes ({ formatChunk(), { "iXML", juce::MemoryBlock ("<a><?x?>b</a>", 13) }, dataChunk (10) }), 10 },
+        { "an axml chunk ending in a cut character reference", wavBytes ({ formatChunk(), dataChunk (10), { "axml", juce::MemoryBlock ("<a>&#x", 6) } }), 10 },
         { "bytes after the RIFF chunk", joined (wavBytes ({ formatChunk(), dataChunk (10) }), juce::MemoryBlock ("ID3\x03junkjunk", 11)), 10 },
     };
 

@@ -70,6 +70,8 @@ TEST (SafeJson, RefusesWhatIsNotStrictJsonOfAnObjectOrArray)
         "[\"\xc3\"]",
         "[\"\\ud800\"]",
         std::string ("[\"a\0b\"]", 8),
+        "[\"a\\u0000b\"]",
+        "{\"\\u0000name\": 1}",
     };
 
     for (const auto& text : cases)

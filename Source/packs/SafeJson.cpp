@@ -49,15 +49,17 @@ namespace
             return addValue ((double) value);
         }
 
+        // JUCE's strings end at a NUL, so text holding one could not be kept whole.
         bool string (string_t& text) override
         {
-            return spend (stringCost + text.size()) && addValue (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            return text.find ('\0') == std::string::npos
+                && spend (stringCost + text.size()) && addValue (juce::String::fromUTF8 (text.data(), (int) text.size()));
         }
 
         bool key (string_t& name) override
         {
-            // JUCE's property names cannot be empty.
-            if (name.empty() || ! spend (stringCost + name.size()))
+            // JUCE's property names cannot be empty or hold a NUL.
+            if (name.empty() || name.find ('\0') != std::string::npos || ! spend (stringCost + name.size()))
                 return false;
 
             if (names.insert (name).second && (int) names.size() > maxJsonPropertyNames)
