@@ -21,9 +21,8 @@ size_t jsonMemoryBudget (size_t textBytes);
 
 /** The only JSON parser of the program. The text must be strict JSON (RFC 8259, UTF-8)
     whose outermost value is an object or an array. Text beyond maxJsonBytes, nested deeper
-    than maxJsonDepth, with more than maxJsonPropertyNames distinct names, with a NUL
-    character in a string or a name, whose tree would
-    cost more than jsonMemoryBudget, or not valid JSON,
+    than maxJsonDepth, with more than maxJsonPropertyNames distinct names, with a NUL in a
+    string or a name, whose tree would cost more than jsonMemoryBudget, or not valid JSON,
     reads as a void var. Integers within int's range become int, other integers int64
     (double beyond int64), and numbers with a fraction or exponent double. */
 juce::var parseJsonSafely (const char* utf8, size_t numBytes);
