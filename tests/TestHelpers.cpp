@@ -7,7 +7,8 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the heap in use (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <unistd.h>
 
