@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto& entries = vd::favourites();
     vdfuzz::require (entries.size() <= vd::maxFavourites, "at most the most favourites");
 
+    // A pack folder that is there is checked through its links too; an absent one by the
+    // text of the two paths.
     for (const auto& [file, pack] : entries)
-        vdfuzz::require (juce::File::isAbsolutePath (pack) && vd::isInsidePack (juce::File (file), juce::File (pack)),
+        vdfuzz::require (juce::File (pack).isDirectory() ? vd::isInsidePack (juce::File (file), juce::File (pack))
+                                                         : vd::nameBelowPack (file, pack).has_value(),
                          "a favourite inside its pack folder");
 
     return 0;
