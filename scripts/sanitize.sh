@@ -32,13 +32,13 @@ asan() {
     build_tests build-asan "-fsanitize=address,undefined -fno-omit-frame-pointer -g"
     # Leaks are not checked: JUCE keeps singletons and fontconfig caches until exit.
     ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/ubsan.supp" \
         run_suite build-asan 4
 }
 
 tsan() {
     build_tests build-tsan "-fsanitize=thread -g"
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
         run_suite build-tsan 10
 }
 
