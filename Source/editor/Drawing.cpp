@@ -105,8 +105,9 @@ namespace
     class RecentImages
     {
     public:
+        // By value: storing an image may move the others, so a reference would not last.
         template <typename Render>
-        const juce::Image& get (std::uint64_t key, Render&& render)
+        juce::Image get (std::uint64_t key, Render&& render)
         {
             ++clock;
 
@@ -133,7 +134,7 @@ namespace
             return (size_t) image.getWidth() * (size_t) image.getHeight() * (image.isARGB() ? 4u : 1u);
         }
 
-        const juce::Image& store (std::uint64_t key, juce::Image image)
+        juce::Image store (std::uint64_t key, juce::Image image)
         {
             // Within the budget, the least recently used images make room for the new one.
             auto total = bytesOf (image);
@@ -182,7 +183,7 @@ namespace
         const auto inImage = area.translated ((float) margin - whole.x, (float) margin - whole.y);
         key.mix (inImage.getX()).mix (inImage.getY()).mix (inImage.getWidth()).mix (inImage.getHeight()).mix (margin);
 
-        const auto& image = recentImages().get (key.hash, [&]
+        const auto image = recentImages().get (key.hash, [&]
         {
             juce::Image layer (juce::Image::ARGB, (int) std::ceil (inImage.getRight()) + margin,
                                (int) std::ceil (inImage.getBottom()) + margin, true, juce::SoftwareImageType());
@@ -201,7 +202,7 @@ namespace
         if (core.isEmpty())
             return g.drawImageAt (image, origin.x, origin.y);
 
-        const auto& coreImage = recentImages().get (key.mix ('c').hash, [&]
+        const auto coreImage = recentImages().get (key.mix ('c').hash, [&]
         {
             return image.getClippedImage (core).convertedToFormat (juce::Image::RGB);
         });
@@ -230,7 +231,7 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     // The mask holds the path moved so that its container starts radius + 1 from the corner.
     const auto pad = radius + 1;
     const juce::Point<float> origin ((float) (container.getX() - pad), (float) (container.getY() - pad));
-    const auto& mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
+    const auto mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
     {
         juce::Path moved (path);
         moved.applyTransform (juce::AffineTransform::translation (-origin.x, -origin.y));
