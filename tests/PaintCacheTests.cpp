@@ -67,6 +67,11 @@ TEST (PaintCache, DrawsAgainOnlyWhenTheKeyOrTheAreaChangesAndMatchesDirectDrawin
     EXPECT_EQ (paints, 3);
     EXPECT_EQ (part.getPixelAt (60, 30), direct.getPixelAt (60, 30));
     EXPECT_EQ (part.getPixelAt (25, 25), direct.getPixelAt (25, 25));
+
+    // Once forgotten, the same key and area draw again.
+    cache.forget();
+    EXPECT_EQ (largestDifference (draw ("b", { 10, 5, 100, 80 }, {}), part), 0);
+    EXPECT_EQ (paints, 4);
 }
 
 TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
