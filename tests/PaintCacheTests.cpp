@@ -72,6 +72,16 @@ TEST (PaintCache, DrawsAgainOnlyWhenTheKeyOrTheAreaChangesAndMatchesDirectDrawin
     cache.forget();
     EXPECT_EQ (largestDifference (draw ("b", { 10, 5, 100, 80 }, {}), part), 0);
     EXPECT_EQ (paints, 4);
+
+    // A see-through colour left current by the caller does not fade the kept drawing.
+    auto faded = blankImage();
+    {
+        juce::Graphics g (faded);
+        g.setColour (juce::Colours::white.withAlpha (0.25f));
+        cache.draw (g, { 10, 5, 100, 80 }, "b", [&] (juce::Graphics& cg) { ++paints; paintScene (cg); });
+    }
+    EXPECT_EQ (largestDifference (faded, part), 0);
+    EXPECT_EQ (paints, 4);
 }
 
 TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
