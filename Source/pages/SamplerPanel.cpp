@@ -1,7 +1,7 @@
 #include "pages/SamplerPanel.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
+#include "editor/CategoryBox.h"
 #include "packs/Favourites.h"
 #include "packs/MusicalKeys.h"
 #include "pages/EnvelopeScreen.h"
@@ -354,35 +354,16 @@ void SamplerPanel::fillSoundList()
         pack = nullptr;
     }
 
-    categoryBox.clear (juce::dontSendNotification);
-    categoryBox.addItem (vd::tr ("Every sound"), 1);
-
     auto wanted = samplerTree().getProperty ("category").toString();
 
     if (wanted.isEmpty())
         wanted = "bass";
 
-    int selected = 1;
-
     if (pack != nullptr)
-    {
-        for (size_t i = 0; i < vd::soundCategories.size(); ++i)
-        {
-            const juce::String id (vd::soundCategories[i].id);
-            const auto count = std::count_if (pack->sounds.begin(), pack->sounds.end(),
-                                              [&] (const vd::Sound& s) { return s.category == id; });
+        vd::fillCategoryBox (categoryBox, pack->sounds.begin(), pack->sounds.end(), wanted);
+    else
+        vd::fillCategoryBox (categoryBox, {}, {}, wanted);
 
-            if (count == 0)
-                continue;
-
-            categoryBox.addItem (vd::tr (vd::soundCategories[i].pluralName) + "   (" + juce::String ((int) count) + ")", (int) i + 2);
-
-            if (id == wanted)
-                selected = (int) i + 2;
-        }
-    }
-
-    categoryBox.setSelectedId (selected, juce::dontSendNotification);
     filterSoundList();
 }
 
@@ -392,9 +373,7 @@ void SamplerPanel::filterSoundList()
 
     if (pack != nullptr)
     {
-        const auto id = categoryBox.getSelectedId();
-        const auto wanted = id < 2 || id - 2 >= (int) vd::soundCategories.size() ? juce::String()
-                                                                                  : juce::String (vd::soundCategories[(size_t) (id - 2)].id);
+        const auto wanted = vd::selectedCategory (categoryBox);
 
         for (size_t i = 0; i < pack->sounds.size(); ++i)
             if (wanted.isEmpty() || pack->sounds[i].category == wanted)
