@@ -17,7 +17,6 @@ namespace
 {
 constexpr int padCount = KitPlayer::numPads;
 constexpr int timerIntervalMs = 33;
-constexpr juce::uint32 statusLifetimeMs = 12000;
 
 /** The pad's child of the kit, looked up without creating it; invalid when missing. */
 juce::ValueTree findPad (const juce::ValueTree& kit, int pad)
@@ -145,11 +144,8 @@ void KitPanel::tick (juce::uint32 now)
         padWasPlaying[pad] = playing;
     }
 
-    if (statusText.isNotEmpty() && (juce::uint32) (now - statusTime) > statusLifetimeMs)
-    {
-        statusText.clear();
+    if (status.expire (now))
         repaint (layout.leftArea);
-    }
 }
 
 void KitPanel::refreshTexts()
@@ -316,9 +312,7 @@ float KitPanel::padPosition (int pad) const
 
 void KitPanel::setStatus (const juce::String& text, bool isError)
 {
-    statusText = text;
-    statusIsError = isError;
-    statusTime = juce::Time::getMillisecondCounter();
+    status.show (text, isError);
     repaint (layout.leftArea);
 }
 

@@ -29,7 +29,6 @@ constexpr KnobRow knobTable[] = {
 };
 
 constexpr int modeRadioGroup = 91;
-constexpr juce::uint32 statusLifetimeMs = 12000;
 
 bool isSliceCategory (const juce::String& category)
 {
@@ -204,9 +203,7 @@ void SamplerPanel::setParameter (const juce::String& id, float value)
 
 void SamplerPanel::setStatus (const juce::String& text, bool isError)
 {
-    statusText = text;
-    statusIsError = isError;
-    statusTime = juce::Time::getMillisecondCounter();
+    status.show (text, isError);
     repaint (areas.statusArea);
 }
 
@@ -298,11 +295,8 @@ void SamplerPanel::timerCallback()
         keys->repaint();
     }
 
-    if (statusText.isNotEmpty() && juce::Time::getMillisecondCounter() - statusTime > statusLifetimeMs)
-    {
-        statusText.clear();
+    if (status.expire (juce::Time::getMillisecondCounter()))
         repaint (areas.statusArea);
-    }
 }
 
 //==============================================================================
