@@ -186,22 +186,8 @@ void KitPanel::refreshTexts()
 //==============================================================================
 void KitPanel::reloadFromState()
 {
-    const auto folder = vd::storedFile (processor.state.getProperty ("lastPack"));
-    const auto isFavourites = folder != juce::File() && vd::isFavouritesFolder (folder);
-
-    if (folder.isDirectory() || isFavourites)
-    {
-        if (pack == nullptr || ! vd::samePath (pack->folder, folder) || isFavourites)
-        {
-            pack = vd::readPack (folder);
-            ownSoundCount = pack != nullptr ? pack->sounds.size() : 0;
-        }
-    }
-    else
-    {
-        pack.reset();
-        ownSoundCount = 0;
-    }
+    if (vd::refreshPack (pack, vd::storedFile (processor.state.getProperty ("lastPack"))))
+        ownSoundCount = pack != nullptr ? pack->sounds.size() : 0;
 
     if (pack != nullptr)
     {

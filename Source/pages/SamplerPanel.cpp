@@ -2,7 +2,6 @@
 
 #include "Language.h"
 #include "editor/CategoryBox.h"
-#include "packs/Favourites.h"
 #include "packs/MusicalKeys.h"
 #include "pages/EnvelopeScreen.h"
 #include "pages/Keys.h"
@@ -334,19 +333,7 @@ bool SamplerPanel::isLoadedSound (const vd::Sound& sound) const
 
 void SamplerPanel::fillSoundList()
 {
-    const auto path = processor.state.getProperty ("lastPack").toString();
-    const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    const bool isFavourites = folder != juce::File() && vd::isFavouritesFolder (folder);
-
-    if (folder.isDirectory() || isFavourites)
-    {
-        if (pack == nullptr || ! vd::samePath (pack->folder, folder) || isFavourites)
-            pack = vd::readPack (folder);
-    }
-    else
-    {
-        pack = nullptr;
-    }
+    vd::refreshPack (pack, vd::storedFile (processor.state.getProperty ("lastPack")));
 
     auto wanted = samplerTree().getProperty ("category").toString();
 
