@@ -1,6 +1,11 @@
 # make run: install what is missing, build, start the standalone program.
 # make test: install what is missing, build, run every test.
-.PHONY: setup run test
+# make fuzz: build the fuzz harnesses (clang, ASan, UBSan) into build-fuzz/.
+# make fuzz-run: run every harness at once for FUZZ_SECONDS (600) seconds each.
+# make sanitize: build the tests with ASan+UBSan and with TSan and run them under each.
+.PHONY: setup run test fuzz fuzz-run sanitize
+
+FUZZ_SECONDS ?= 600
 
 setup:
 	./scripts/setup.sh
@@ -10,3 +15,12 @@ run: setup
 
 test: setup
 	cd build && ctest --output-on-failure
+
+fuzz:
+	./scripts/fuzz.sh build
+
+fuzz-run: fuzz
+	./scripts/fuzz.sh run $(FUZZ_SECONDS)
+
+sanitize:
+	./scripts/sanitize.sh

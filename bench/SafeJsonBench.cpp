@@ -31,30 +31,34 @@ const juce::String& largeManifest()
 }
 }
 
-// The guarded parse of a large manifest; "prescan_%" is the nesting and size scan's share
-// of the whole guarded parse.
+// The guarded parse of a large manifest; "vs_juce_%" is its time against juce::JSON::parse of the same text.
 static void BM_ParseJsonSafely (benchmark::State& state)
 {
     const auto& text = largeManifest();
-    std::chrono::duration<double> scan { 0.0 }, whole { 0.0 };
+    std::chrono::duration<double> guarded { 0.0 }, juceParse { 0.0 };
 
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (vd::isJsonWithinLimits (text));
-        const auto scanned = std::chrono::steady_clock::now();
         const auto parsed = vd::parseJsonSafely (text);
+        const auto middle = std::chrono::steady_clock::now();
+
+        // JUCE's own parser, for comparison only: outside the benchmark's time.
+        state.PauseTiming();
+        const auto juceStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (juce::JSON::parse (text));
         const auto end = std::chrono::steady_clock::now();
+        state.ResumeTiming();
 
         if (parsed.isVoid())
             state.SkipWithError ("the manifest did not parse");
 
-        scan += scanned - start;
-        whole += end - scanned;
+        guarded += middle - start;
+        juceParse += end - juceStart;
     }
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
     state.counters["MiB"] = (double) text.getNumBytesAsUTF8() / (1 << 20);
-    state.counters["prescan_%"] = 100.0 * scan.count() / whole.count();
+    state.counters["vs_juce_%"] = 100.0 * guarded.count() / juceParse.count();
 }
 BENCHMARK (BM_ParseJsonSafely)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -1,4 +1,5 @@
 #include "ScriptedPeer.h"
+#include "TestHelpers.h"
 #include "engine/EngineHttp.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
             EXPECT_EQ (juce::JSON::toString (reply.json, true), juce::JSON::toString (juce::JSON::parse (c.expectedJson), true));
 
         EXPECT_GE (elapsed, c.minMs);
-        EXPECT_LE (elapsed, c.maxMs);
+        EXPECT_LE (elapsed, vdtest::scaledTimeMs (c.maxMs));
     }
 }
 

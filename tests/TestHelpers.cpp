@@ -5,6 +5,11 @@
 #include <juce_events/juce_events.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the heap in use (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <unistd.h>
 
 namespace juce
@@ -112,9 +117,16 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     std::signal (SIGXFSZ, savedHandler);
 }
 
+int scaledTimeMs (int milliseconds)
+{
+    const auto* scale = std::getenv ("VENDARO_TEST_TIME_SCALE");
+    const auto factor = scale != nullptr ? juce::jlimit (1, 100, std::atoi (scale)) : 1;
+    return milliseconds * factor;
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeMs (timeoutMs);
 
     while (! condition())
     {
@@ -220,5 +232,25 @@ void prepareBareDisplay()
     for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE",
                               "WM_CHANGE_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE" })
         internAtom (display, name, 0);
+}
+
+size_t heapBytesInUse()
+{
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+   #else
+    return mallinfo2().uordblks;
+   #endif
+}
+
+juce::MemoryBlock pluginStateBlock (const void* text, size_t size)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) size + 1);
+    out.write (text, size);
+    out.writeByte (0);
+    return block;
 }
 }

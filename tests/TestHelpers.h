@@ -73,8 +73,12 @@ private:
     before JUCE opens the display; the connection that holds them stays open. */
 void prepareBareDisplay();
 
-/** Dispatches messages on this (the message) thread until the condition holds or the time is up;
-    returns whether the condition held. */
+/** A time limit of a test in milliseconds, scaled by VENDARO_TEST_TIME_SCALE when that is set
+    (the sanitizer builds run several times slower). */
+int scaledTimeMs (int milliseconds);
+
+/** Dispatches messages on this (the message) thread until the condition holds or the time is up
+    (scaled as scaledTimeMs does); returns whether the condition held. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
 
 /** The message and question boxes on screen. */
@@ -91,6 +95,13 @@ juce::MidiBuffer midiWith (const juce::MidiMessage& message, int samplePosition 
 
 /** A buffer of the given channels whose sample i is value (i) on every channel. */
 juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& value);
+
+/** A plug-in state block in the layout juce::AudioProcessor::copyXmlToBinary writes, around
+    any bytes (a text that need not be XML). */
+juce::MemoryBlock pluginStateBlock (const void* text, size_t size);
+
+/** The bytes of heap memory this process holds now (the sanitizer's count in a sanitizer build). */
+size_t heapBytesInUse();
 
 /** Writes the buffer as a WAV file (32-bit float unless told otherwise); false when it cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample = 32);

@@ -105,9 +105,8 @@ namespace
     class RecentImages
     {
     public:
-        // By value: storing an image may move the others, so a reference would not last.
         template <typename Render>
-        juce::Image get (std::uint64_t key, Render&& render)
+        const juce::Image& get (std::uint64_t key, Render&& render)
         {
             ++clock;
 
@@ -134,7 +133,7 @@ namespace
             return (size_t) image.getWidth() * (size_t) image.getHeight() * (image.isARGB() ? 4u : 1u);
         }
 
-        juce::Image store (std::uint64_t key, juce::Image image)
+        const juce::Image& store (std::uint64_t key, juce::Image image)
         {
             // Within the budget, the least recently used images make room for the new one.
             auto total = bytesOf (image);
@@ -183,6 +182,7 @@ namespace
         const auto inImage = area.translated ((float) margin - whole.x, (float) margin - whole.y);
         key.mix (inImage.getX()).mix (inImage.getY()).mix (inImage.getWidth()).mix (inImage.getHeight()).mix (margin);
 
+        // A copy (images share their pixels): the next get may move or drop the kept entries.
         const auto image = recentImages().get (key.hash, [&]
         {
             juce::Image layer (juce::Image::ARGB, (int) std::ceil (inImage.getRight()) + margin,
@@ -231,7 +231,7 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     // The mask holds the path moved so that its container starts radius + 1 from the corner.
     const auto pad = radius + 1;
     const juce::Point<float> origin ((float) (container.getX() - pad), (float) (container.getY() - pad));
-    const auto mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
+    const auto& mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
     {
         juce::Path moved (path);
         moved.applyTransform (juce::AffineTransform::translation (-origin.x, -origin.y));

@@ -129,7 +129,7 @@ namespace
         const auto bodyStart = *headerEnd + headerEndLength;
         EngineReply reply;
         reply.status = statusCode (data, *headerEnd);
-        reply.json = parseJsonSafely (juce::String::fromUTF8 (data + bodyStart, (int) (answer.getSize() - bodyStart)));
+        reply.json = parseJsonSafely (data + bodyStart, answer.getSize() - bodyStart);
         return reply;
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/JobStatus.h"
 
 #include "Language.h"
+#include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
 
 namespace vd
@@ -16,7 +17,7 @@ namespace
 
     int intOf (const juce::var& object, const char* key)
     {
-        return (int) object.getProperty (key, 0);
+        return intFromVar (object.getProperty (key, 0));
     }
 
     juce::String emptyWhenNull (const juce::String& text)

@@ -4,6 +4,7 @@
 #include "packs/ExportFiles.h"
 #include "packs/PackPaths.h"
 #include "platform/FileSystem.h"
+#include "processor/AudioFileOpening.h"
 #include "processor/KitModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -112,7 +113,7 @@ juce::Result exportDrumRack (const juce::ValueTree& kit,
         if (! pad.file.copyFileTo (copy))
             return exportFailure ("Couldn't copy %1", pad.file.getFileName());
 
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
+        const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (copy, formats));
 
         if (reader == nullptr)
             return exportFailure ("Couldn't read %1", copy.getFileName());

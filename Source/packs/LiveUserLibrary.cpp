@@ -1,4 +1,5 @@
 #include "packs/LiveUserLibrary.h"
+#include "packs/SafeXml.h"
 #include "platform/UserFolders.h"
 
 #include "platform/FileSystem.h"
@@ -64,7 +65,7 @@ namespace
         if (! bytes.has_value())
             return {};
 
-        const auto root = juce::parseXML (bytes->toString());
+        const auto root = parseXmlSafely (static_cast<const char*> (bytes->getData()), bytes->getSize(), (size_t) libraryConfigLimit);
 
         if (root == nullptr)
             return {};

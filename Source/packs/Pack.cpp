@@ -74,8 +74,6 @@ namespace
         if (samples == nullptr)
             return sounds;
 
-        sounds.reserve ((size_t) samples->size());
-
         for (const auto& sample : *samples)
         {
             auto file = fileInsidePack (pack.folder, sample["file"].toString());
@@ -94,8 +92,8 @@ namespace
             sound.note = sample["note"].toString();
             sound.chord = sample["chord"].toString();
             sound.file = std::move (*file);
-            sound.lengthMs = (int) sample["length_ms"];
-            sound.bars = (int) sample["bars"];
+            sound.lengthMs = intFromVar (sample["length_ms"]);
+            sound.bars = intFromVar (sample["bars"]);
             sound.bpm = (double) sample["bpm"];
             sound.waveform = readWaveform (sample["waveform"]);
             sound.packFolder = pack.folder;
@@ -155,7 +153,7 @@ std::unique_ptr<Pack> readPack (const juce::File& folder)
 
     // A JSON null reads as 0, an absent key as 4: both are a void var once parsed.
     if (manifest.hasProperty ("bars"))
-        pack->bars = (int) manifest["bars"];
+        pack->bars = intFromVar (manifest["bars"]);
 
     if (const auto* tracks = manifest["tracks"].getArray())
         for (const auto& track : *tracks)

@@ -1,6 +1,7 @@
 #include "packs/SamplerWavExport.h"
 
 #include "packs/ExportFiles.h"
+#include "processor/AudioFileOpening.h"
 
 namespace vd
 {
@@ -97,7 +98,7 @@ juce::Result exportSamplerWav (const SamplerSoundInfo& sound,
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sound.file));
+    const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (sound.file, formats));
 
     if (reader == nullptr)
         return exportFailure ("No sound in the sampler");

@@ -1,6 +1,7 @@
 #include "packs/Settings.h"
 
 #include "packs/Folders.h"
+#include "packs/SafeXml.h"
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
@@ -35,7 +36,7 @@ namespace
         if (! text.has_value())
             return {};
 
-        auto root = juce::parseXML (*text);
+        auto root = parseXmlSafely (*text, (size_t) maxSettingsBytes);
         return root != nullptr && root->hasTagName (rootTag) ? std::move (root) : nullptr;
     }
 

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "packs/ExportFiles.h"
+#include "processor/AudioFileOpening.h"
 
 namespace vd
 {
@@ -134,7 +135,7 @@ juce::Result exportSimpler (const SamplerSoundInfo& sound,
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (copy));
+    const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (copy, formats));
 
     if (reader == nullptr)
         return exportFailure ("Couldn't read %1", copy.getFileName());

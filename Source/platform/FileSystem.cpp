@@ -89,12 +89,15 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::
 
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes)
 {
-    const auto data = readRegularFile (file, maxBytes);
+    auto data = readRegularFile (file, maxBytes);
 
     if (! data.has_value())
         return {};
 
-    return juce::String::createStringFromData (data->getData(), (int) data->getSize());
+    // JUCE reads one byte past a text that is only a byte-order mark: give it a NUL to read.
+    const auto size = (int) data->getSize();
+    data->ensureSize ((size_t) size + 1, true);
+    return juce::String::createStringFromData (data->getData(), size);
 }
 
 bool FileStamp::operator== (const FileStamp& other) const

@@ -1,12 +1,13 @@
 #include "processor/LoadedSound.h"
 
+#include "processor/AudioFileOpening.h"
 #include "processor/AudioFileReading.h"
 
 namespace vd
 {
 std::unique_ptr<LoadedSound> decodeSound (const juce::File& file, juce::AudioFormatManager& formats)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (file, formats));
     auto sound = std::make_unique<LoadedSound>();
 
     if (! readAudio (reader.get(), sound->buffer, sound->sampleRate, maxPlayerSeconds))

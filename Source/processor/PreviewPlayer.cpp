@@ -1,6 +1,7 @@
 #include "processor/PreviewPlayer.h"
 #include "platform/FileSystem.h"
 
+#include "processor/AudioFileOpening.h"
 #include "processor/AudioFileReading.h"
 #include "processor/StretchLoop.h"
 #include "processor/VendaroProcessor.h"
@@ -31,7 +32,7 @@ std::shared_ptr<vd::KeptSamples> readPreviewFile (juce::AudioFormatManager& form
     if (! juce::File::isAbsolutePath (file))
         return {};
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file)));
+    const std::unique_ptr<juce::AudioFormatReader> reader (vd::openAudioFile (juce::File (file), formats));
     auto decoded = std::make_shared<juce::AudioBuffer<float>>();
     double sampleRate = 0.0;
 

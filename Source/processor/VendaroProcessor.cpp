@@ -1,6 +1,7 @@
 #include "processor/VendaroProcessor.h"
 
 #include "packs/Favourites.h"
+#include "packs/SafeXml.h"
 #include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 
@@ -321,7 +322,7 @@ void VendaroProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VendaroProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = vd::xmlFromPluginState (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

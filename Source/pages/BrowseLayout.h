@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vd
+{
+/** Where the BROWSE page puts its areas and controls for a page of a given size. */
+struct BrowseLayout
+{
+    // Areas the page paints.
+    juce::Rectangle<int> topBand, packNameArea, packColumn, editColumn, shipColumn, leftColumn, listPanel,
+        listTitleArea, bottomBand, playButtonArea, nowPlayingArea, waveArea, volumeLabelArea;
+
+    // Bounds of the child controls.
+    juce::Rectangle<int> packSwitcher, renameButton, showButton, makeAgainButton, exportButton, deleteButton,
+        searchField, trackFilter, sortBox, list, volumeKnob, stopOnReleaseToggle, inTimeButton;
+};
+
+BrowseLayout browseLayout (int width, int height);
+
+/** Row i of the category rows in the left column, for a list of entries categories. */
+juce::Rectangle<int> categoryRowBounds (juce::Rectangle<int> leftColumn, int entries, int i);
+
+/** How many of the category rows fit the left column: the rows drawn and clicked. */
+int visibleCategoryRows (juce::Rectangle<int> leftColumn, int entries);
+
+/** The columns of a sound row of the given width, each over the row's full height. */
+struct SampleRowColumns
+{
+    juce::Rectangle<int> play, wave, text, length, key, star;
+};
+
+SampleRowColumns sampleRowColumns (int width, int height);
+
+/** The favourite star's hit area: the rightmost 40 px of the row (all of a narrower row). */
+juce::Rectangle<int> starArea (int width, int height);
+}

@@ -1,0 +1,7 @@
+#include "pages/BrowserPanel.h"
+
+void BrowserPanel::showRenameDialog() {}
+
+void BrowserPanel::confirmDelete() {}
+
+void BrowserPanel::showExportMenu() {}

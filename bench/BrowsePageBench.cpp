@@ -1,0 +1,186 @@
+#include "BenchHelpers.h"
+
+#include "editor/Categories.h"
+#include "editor/LookAndFeel.h"
+#include "pages/BrowserPanel.h"
+#include "processor/VendaroProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+constexpr int overviewBytes = 400;
+const char* const keys[] = { "C", "C#m", "D", "Ebm", "E", "F", "F#m", "G", "Abm", "A", "Bbm", "B", "" };
+
+/** The program's folders in a temporary folder, removed when the benchmark program ends. */
+struct BenchFolders
+{
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vendaro-bench-browse-" + juce::String ((int) getpid()));
+
+    BenchFolders()
+    {
+        for (const auto& [variable, folder] : { std::pair { "VENDARO_PACKS_DIR", "packs" }, { "VENDARO_DATA_DIR", "data" },
+                                                { "VENDARO_SUPPORT_DIR", "support" }, { "VENDARO_CACHE_DIR", "cache" } })
+        {
+            const auto path = root.getChildFile (folder);
+            path.createDirectory();
+            setenv (variable, path.getFullPathName().toRawUTF8(), 1);
+        }
+    }
+
+    ~BenchFolders() { root.deleteRecursively(); }
+
+    juce::File packs() const { return root.getChildFile ("packs"); }
+};
+
+BenchFolders& benchFolders()
+{
+    static BenchFolders folders;
+    return folders;
+}
+
+juce::String overview()
+{
+    char bytes[overviewBytes];
+
+    for (int i = 0; i < overviewBytes / 2; ++i)
+    {
+        const auto level = (char) (10 + (i * 53) % 110);
+        bytes[2 * i] = (char) -level;
+        bytes[2 * i + 1] = level;
+    }
+
+    return juce::Base64::toBase64 (bytes, sizeof (bytes));
+}
+
+/** A pack of count sounds of every category, key and four tracks, with waveforms. */
+juce::File writePack (const juce::String& name, int count)
+{
+    const auto folder = benchFolders().packs().getChildFile (name);
+    folder.createDirectory();
+    const auto waveform = overview();
+
+    juce::MemoryOutputStream out;
+    out << "{ \"format\": \"vendaro-pack\", \"created\": \"2024-01-01\", \"tracks\": [";
+
+    for (int t = 0; t < 4; ++t)
+        out << (t > 0 ? ", " : "") << "{ \"file\": \"/music/Track_" << t << ".wav\" }";
+
+    out << "], \"samples\": [\n";
+
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::String category = vd::soundCategories[(size_t) i % vd::soundCategories.size()].id;
+        const auto loop = category.endsWith ("_loop");
+        out << (i > 0 ? ",\n" : "") << "{ \"id\": \"s" << i << "\", \"category\": \"" << category << "\", \"section\": \""
+            << (loop ? "loop" : "oneshot") << "\", \"subkind\": \"\", \"source\": \"/music/Track_" << (i % 4)
+            << ".wav\", \"key\": \"" << keys[i % (int) std::size (keys)] << "\", \"note\": \"\", \"chord\": \"\", \"file\": \""
+            << category << "/" << category << " " << i << ".wav\", \"length_ms\": " << (300 + (i * 7919) % 8000)
+            << ", \"bars\": " << (loop ? 2 : 0) << ", \"bpm\": " << (loop ? 120 : 0) << ", \"waveform\": \"" << waveform << "\" }";
+    }
+
+    out << "\n] }\n";
+    folder.getChildFile ("manifest.json").replaceWithText (out.toString());
+    return folder;
+}
+
+void writeWav (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::AudioBuffer<float> buffer (2, 44100 * 4);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.3f * std::sin ((float) i * 0.05f)), buffer.setSample (1, i, buffer.getSample (0, i));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
+
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** A processor and a BROWSE page of the editor's default size, drawn in the program's look. */
+struct Page
+{
+    vd::LookAndFeel lookAndFeel;
+    VendaroProcessor processor;
+    BrowserPanel page { processor };
+
+    explicit Page (const juce::File& folder)
+    {
+        processor.prepareToPlay (44100.0, 512);
+        page.setLookAndFeel (&lookAndFeel);
+        page.setSize (1180, 652);
+        page.openPack (folder);
+    }
+
+    ~Page() { page.setLookAndFeel (nullptr); }
+};
+
+void BM_ApplyFilter (benchmark::State& state)
+{
+    static const auto folder = writePack ("Twenty thousand", 20000);
+    Page p (folder);
+    p.page.getSortBox().setSelectedId (3, juce::dontSendNotification);
+    p.page.getSearchField().setText ("loop track", false);
+
+    for (auto _ : state)
+    {
+        p.page.applyFilter();
+        benchmark::DoNotOptimize (p.page.getVisibleSounds().data());
+    }
+
+    state.counters["visible"] = (double) p.page.getVisibleSounds().size();
+}
+BENCHMARK (BM_ApplyFilter)->Unit (benchmark::kMillisecond);
+
+void BM_OpenPack (benchmark::State& state)
+{
+    static const auto folder = writePack ("Eleven fifty-two", 1152);
+    Page p (folder);
+
+    for (auto _ : state)
+        p.page.openPack (folder);
+
+    state.counters["sounds"] = (double) p.page.getVisibleSounds().size();
+}
+BENCHMARK (BM_OpenPack)->Unit (benchmark::kMillisecond);
+
+void BM_PaintBrowsePage (benchmark::State& state)
+{
+    static const auto folder = writePack ("Twelve", 12);
+    Page p (folder);
+    const auto* playing = p.page.soundAtRow (2);
+    writeWav (playing->file);
+    p.page.playPreview (*playing);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 20; ++i)
+        p.processor.processBlock (block, midi);
+
+    juce::Image image (juce::Image::ARGB, 1180, 652, true, juce::SoftwareImageType());
+
+    // The first paint renders the panels' shadows, which the page keeps; the repaints while a
+    // preview plays are what is measured.
+    {
+        juce::Graphics g (image);
+        p.page.paintEntireComponent (g, true);
+    }
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        p.page.paintEntireComponent (g, true);
+    }
+
+    state.counters["playing"] = p.processor.previewPlaying.load() ? 1.0 : 0.0;
+}
+BENCHMARK (BM_PaintBrowsePage)->Unit (benchmark::kMillisecond);
+}
