@@ -138,6 +138,13 @@ void BrowserPanel::wireControls()
     processor.previewInTime.exchange (inTimeButton.getToggleState());
     inTimeButton.onClick = [this] { setPreviewInTime(); };
     addAndMakeVisible (inTimeButton);
+
+    // The controls' shadows and gradients are drawn again only when a control changes, not at
+    // every repaint of the page while a preview plays.
+    for (juce::Component* control : std::initializer_list<juce::Component*> {
+             &packSwitcher, &renameButton, &showButton, &makeAgainButton, &exportButton, &deleteButton, &trackFilter,
+             &sortBox, &volumeKnob, &stopOnReleaseToggle, &inTimeButton })
+        control->setBufferedToImage (true);
 }
 
 juce::TextButton& BrowserPanel::getActionButton (int index)
