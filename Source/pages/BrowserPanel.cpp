@@ -307,7 +307,7 @@ void BrowserPanel::timerTick (juce::uint32 now)
 
     if (playing || playing != wasPlaying)
     {
-        list.repaint();
+        repaintRows (true);
         repaint (layout.bottomBand);
     }
 
@@ -341,7 +341,7 @@ void BrowserPanel::toggleFavourite (int row)
         openPack (vd::favouritesFolder());
 
     refreshPackListKeepingSelection();
-    list.repaint();
+    repaintRows();
 }
 
 //==============================================================================
@@ -381,6 +381,7 @@ void BrowserPanel::refreshTexts()
     trackFilter.setSelectedId (trackId, juce::dontSendNotification);
     sortBox.setSelectedId (sortId, juce::dontSendNotification);
     repaint();
+    repaintRows();
 }
 
 juce::String BrowserPanel::favouritesLabel() const
