@@ -174,8 +174,10 @@ void BM_PaintBrowsePage (benchmark::State& state)
         p.page.paintEntireComponent (g, true);
     }
 
+    // Each frame is a timer tick, which marks what playback changes, and then the paint.
     for (auto _ : state)
     {
+        p.page.timerTick (juce::Time::getMillisecondCounter());
         juce::Graphics g (image);
         p.page.paintEntireComponent (g, true);
     }

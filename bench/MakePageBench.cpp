@@ -1,6 +1,6 @@
 #include "BenchHelpers.h"
 
-#include "editor/CachedPanel.h"
+#include "editor/Drawing.h"
 #include "editor/LookAndFeel.h"
 #include "engine/EngineClient.h"
 #include "pages/MakePanel.h"
@@ -130,7 +130,7 @@ void BM_PaintMakeProgressFrame (benchmark::State& state)
     juce::Rectangle<int> timeArea;
     {
         juce::Graphics g (still);
-        vd::CachedPanel().draw (g, progress.contentsArea, juce::Colour (0xff4ddbcc), true);
+        vd::drawPanel (g, progress.contentsArea.toFloat(), juce::Colour (0xff4ddbcc), true);
         timeArea = drawMakeProgressStill (g, progress);
     }
 

@@ -606,6 +606,47 @@ TEST_F (GuiBrowserPanel, SelectionAuditionsOneRowAndReturnReplaysIt)
     EXPECT_TRUE (previewHoldsRow (2));
 }
 
+TEST_F (GuiBrowserPanel, RowsKeptAsImagesFollowTheirFavouriteAndThePlayback)
+{
+    writePack ("A", "2024-01-01", threeSounds);
+    open();
+    page->stopTimer(); // the ticks are the test's own
+
+    const auto rowPixels = [&]
+    {
+        auto* row = rowComponent (0);
+        return page->createComponentSnapshot (page->getLocalArea (row, row->getLocalBounds()));
+    };
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    const auto resting = rowPixels();
+    page->toggleFavourite (0);
+    const auto favourite = rowPixels();
+    EXPECT_TRUE (differ (resting, favourite));
+
+    playRow (0);
+    page->timerTick (0);
+    const auto playing = rowPixels();
+    EXPECT_TRUE (differ (favourite, playing));
+
+    playBlocks (8);
+    page->timerTick (0);
+    EXPECT_TRUE (differ (playing, rowPixels())) << "the play position moves on";
+
+    processor->stopPreview();
+    playBlocks (2);
+    page->timerTick (0);
+    EXPECT_FALSE (differ (favourite, rowPixels()));
+}
+
 TEST_F (GuiBrowserPanel, ThePlayMarkStopsThePlayingRowAndTheRestOfTheRowRestartsIt)
 {
     writePack ("A", "2024-01-01", threeSounds);

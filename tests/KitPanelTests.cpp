@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "PackFixtures.h"
+#include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "editor/LookAndFeel.h"
 #include "editor/VendaroEditor.h"
@@ -410,8 +411,7 @@ TEST_F (GuiKitPanel, AClickSelectsAndPlaysAndARightClickOnlySelects)
     const auto press = [&] (juce::ModifierKeys mods)
     {
         clearTriggers();
-        pad.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 1.0f, 0, 0, 0, 0,
-                                         &pad, &pad, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false));
+        pad.mouseDown (vdtest::mouseEvent (pad, centre, mods));
     };
 
     press (juce::ModifierKeys::leftButtonModifier);

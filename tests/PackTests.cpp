@@ -1,5 +1,6 @@
 #include "PackFixtures.h"
 
+#include "packs/Favourites.h"
 #include "packs/Pack.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,38 @@ TEST_F (PackReading, ClampsRequestedCountsAndSkipsNonNumbers)
     EXPECT_FALSE (pack->requested.contains ("bass"));
     EXPECT_FALSE (pack->requested.contains ("chord"));
     EXPECT_EQ (pack->requested.size(), 6);
+}
+
+TEST_F (PackReading, ARefreshReadsAnotherPackOrTheFavouritesAgainAndDropsAGoneOne)
+{
+    const auto a = vdtest::writePack (packs, "A", vdtest::manifestWith (R"("name": "A")"));
+    const auto b = vdtest::writePack (packs, "B", vdtest::manifestWith (R"("name": "B")"));
+    std::unique_ptr<vd::Pack> pack;
+
+    EXPECT_TRUE (vd::refreshPack (pack, a));
+    ASSERT_NE (pack, nullptr);
+    const auto* first = pack.get();
+    EXPECT_FALSE (vd::refreshPack (pack, a));
+    EXPECT_EQ (pack.get(), first);
+
+    EXPECT_TRUE (vd::refreshPack (pack, b));
+    ASSERT_NE (pack, nullptr);
+    EXPECT_EQ (pack->name, "B");
+
+    // The Favourites change behind the page: they are read every time.
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        EXPECT_TRUE (vd::refreshPack (pack, vd::favouritesFolder()));
+        ASSERT_NE (pack, nullptr);
+        EXPECT_TRUE (pack->isFavourites);
+    }
+
+    for (const auto& gone : { packs.getChildFile ("Gone"), juce::File() })
+    {
+        pack = vd::readPack (a);
+        EXPECT_TRUE (vd::refreshPack (pack, gone));
+        EXPECT_EQ (pack, nullptr);
+    }
 }
 
 TEST (PackManifest, IsValidOnlyAsARegularFileWithTheExactFormatWithinTheSizeLimit)

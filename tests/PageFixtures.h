@@ -13,13 +13,15 @@ inline void settle()
     runMessageLoopUntil ([] { return false; }, 150);
 }
 
-/** A mouse event on the target at the position, as if it had been pressed at downAt. */
+/** A mouse event on the target at the position, as if it had been pressed at downAt (and
+    dragged since, when that is elsewhere). */
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {},
                                     std::optional<juce::Point<float>> downAt = {})
 {
     const auto now = juce::Time::getCurrentTime();
+    const auto down = downAt.value_or (position);
     return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downAt.value_or (position), now, 1, false };
+             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, down, now, 1, down != position };
 }
 
 inline juce::Point<float> centreOf (juce::Rectangle<int> area)

@@ -67,6 +67,21 @@ TEST (PaintCache, DrawsAgainOnlyWhenTheKeyOrTheAreaChangesAndMatchesDirectDrawin
     EXPECT_EQ (paints, 3);
     EXPECT_EQ (part.getPixelAt (60, 30), direct.getPixelAt (60, 30));
     EXPECT_EQ (part.getPixelAt (25, 25), direct.getPixelAt (25, 25));
+
+    // Once forgotten, the same key and area draw again.
+    cache.forget();
+    EXPECT_EQ (largestDifference (draw ("b", { 10, 5, 100, 80 }, {}), part), 0);
+    EXPECT_EQ (paints, 4);
+
+    // A see-through colour left current by the caller does not fade the kept drawing.
+    auto faded = blankImage();
+    {
+        juce::Graphics g (faded);
+        g.setColour (juce::Colours::white.withAlpha (0.25f));
+        cache.draw (g, { 10, 5, 100, 80 }, "b", [&] (juce::Graphics& cg) { ++paints; paintScene (cg); });
+    }
+    EXPECT_EQ (largestDifference (faded, part), 0);
+    EXPECT_EQ (paints, 4);
 }
 
 TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
@@ -89,4 +104,34 @@ TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
 
         EXPECT_LE (largestDifference (cached, expected), 1) << radius;
     }
+}
+
+TEST (PaintCache, APanelDrawnAgainAfterManyOtherDrawingsLooksAsBefore)
+{
+    const juce::Rectangle<float> area (60.0f, 50.0f, 200.0f, 140.0f);
+    const auto drawPanel = [&]
+    {
+        auto image = blankImage (320, 260);
+        juce::Graphics g (image);
+        vd::drawPanel (g, area, juce::Colour (0xffff9e33), true);
+        return image;
+    };
+
+    // The second drawing comes from the kept images alone.
+    drawPanel();
+    const auto kept = drawPanel();
+
+    // Enough other screens to push the panel out of the kept images, so that it is made
+    // again while the oldest make room for it.
+    auto scratch = blankImage (20, 20);
+    {
+        juce::Graphics g (scratch);
+
+        for (juce::uint32 i = 0; i < 300; ++i)
+            vd::drawScreen (g, { 2.0f, 2.0f, 12.0f, 12.0f }, juce::Colour (0xff000000 | i), 3.0f);
+    }
+
+    EXPECT_EQ (largestDifference (drawPanel(), kept), 0);
+    EXPECT_GT (kept.getPixelAt (160, 50 + 4).getAlpha(), 0xf0);   // the panel's top edge, outside its body
+    EXPECT_GT (kept.getPixelAt (160, 200).getAlpha(), 0);        // the shadow below it
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PackFixtures.h"
+#include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "Language.h"
 #include "editor/LookAndFeel.h"
@@ -52,19 +53,6 @@ inline juce::File writeSamplerPack()
     vdtest::writePack (folder.getParentDirectory(), folder.getFileName(),
                        vdtest::manifestWith (R"("name": "Sampler Pack", "samples": [)" + samples.joinIntoString (",") + "]"));
     return folder;
-}
-
-inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, downPosition, now, 1, position != downPosition };
-}
-
-/** Lets pending asynchronous work run for a while, for steps that must have no further effect. */
-inline void settle()
-{
-    vdtest::runMessageLoopUntil ([] { return false; }, 150);
 }
 
 /** Counts the begin and end of a parameter's change gestures. */

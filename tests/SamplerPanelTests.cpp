@@ -134,10 +134,10 @@ protected:
         const auto y = lowerHalf ? plot.getBottom() - 4.0f : plot.getY() + 4.0f;
         const juce::Point<float> down (x, y), to (toX, y);
 
-        screen.mouseDown (mouseEvent (screen, down, down));
+        screen.mouseDown (mouseEvent (screen, down));
         const auto caught = screen.getDraggedMarker();
-        screen.mouseDrag (mouseEvent (screen, to, down));
-        screen.mouseUp (mouseEvent (screen, to, down));
+        screen.mouseDrag (mouseEvent (screen, to, {}, down));
+        screen.mouseUp (mouseEvent (screen, to, {}, down));
         return caught;
     }
 
@@ -365,7 +365,7 @@ TEST_F (GuiSamplerPanel, RowsShowTheNameAfterTheFirstUnderscoreAndLoadOnAPress)
     ASSERT_NE (row, nullptr);
     ASSERT_EQ (panel->soundAt (row->getRow())->file.getFileName(), "kick.wav");
 
-    row->mouseDown (mouseEvent (*row, { 20.0f, 20.0f }, { 20.0f, 20.0f }));
+    row->mouseDown (mouseEvent (*row, { 20.0f, 20.0f }));
     EXPECT_EQ (processor->samplerEngine.soundFile(), packFolder.getChildFile ("kick.wav").getFullPathName());
     EXPECT_TRUE (panel->isLoadedSound (*panel->soundAt (1)));
     EXPECT_FALSE (panel->isLoadedSound (*panel->soundAt (0)));

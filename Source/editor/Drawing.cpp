@@ -443,13 +443,14 @@ std::vector<float> waveformBarHeights (const std::vector<std::int8_t>& overview,
     return heights;
 }
 
-void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<std::int8_t>& overview,
-                   juce::Colour colour, float position, float restAlpha)
+namespace
+{
+/** Fills the overview's bars and returns how many there are. */
+int paintWaveformBars (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<std::int8_t>& overview,
+                       juce::Colour colour, float position, float restAlpha)
 {
     const auto heights = waveformBarHeights (overview, r.getWidth(), r.getHeight());
     const auto bars = (int) heights.size();
-    const auto played = towardsWhite (colour, 2, 3);
-    const auto rest = colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha));
 
     // One path for the played bars and one for the rest: filling a few hundred bars one by
     // one costs far more than filling them together.
@@ -462,12 +463,31 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vecto
         path.addRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
     }
 
-    g.setColour (played);
+    g.setColour (towardsWhite (colour, 2, 3));
     g.fillPath (playedBars);
-    g.setColour (rest);
+    g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha)));
     g.fillPath (restBars);
+    return bars;
+}
+}
 
-    if (bars > 0 && position >= 0.0f && position <= 1.0f)
+void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<std::int8_t>& overview,
+                   juce::Colour colour, float position, float restAlpha)
+{
+    // A sound at rest looks the same at every repaint: its bars are kept as an image.
+    if (position < 0.0f)
+    {
+        ShapeKey key;
+        key.mix ('w').mix (colour.getARGB()).mix (restAlpha);
+
+        for (auto level : overview)
+            key.mix (level);
+
+        return drawThroughImage (g, r, 1, key, {}, [&] (juce::Graphics& bg, juce::Rectangle<float> area)
+                                 { paintWaveformBars (bg, area, overview, colour, position, restAlpha); });
+    }
+
+    if (paintWaveformBars (g, r, overview, colour, position, restAlpha) > 0 && position <= 1.0f)
     {
         const Rect line (r.getX() + position * r.getWidth() - 0.75f, r.getY(), 1.5f, r.getHeight());
         juce::Path path;

@@ -44,6 +44,8 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce:
     const auto placedAt = [&] (juce::Point<int> position)
     { return juce::AffineTransform::scale (1.0f / scale).translated ((float) position.x, (float) position.y); };
 
+    g.setOpacity (1.0f); // an image takes the opacity of the current colour
+
     {
         juce::Graphics::ScopedSaveState state (g);
 

@@ -10,14 +10,18 @@ namespace vd
 {
 /** Keeps a drawing that changes only with its key as an image at the context's pixel scale,
     so that layers of shadows and gradients are drawn once and then copied. The drawing is
-    made again when the key, the area or the scale changes. Parts that the drawing covers
-    opaquely may be named: they are copied without blending, which is faster. Message thread. */
+    made again when the key, the area or the scale changes, or after forget(). Parts that the
+    drawing covers opaquely may be named: they are copied without blending, which is faster.
+    Message thread. */
 class PaintCache
 {
 public:
     void draw (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& key,
                const std::function<void (juce::Graphics&)>& paint,
                const juce::Array<juce::Rectangle<int>>& opaqueParts = {});
+
+    /** Drops the drawing, so that the next draw makes it again. */
+    void forget() { image = {}; }
 
 private:
     juce::Image image;

@@ -166,6 +166,23 @@ std::unique_ptr<Pack> readPack (const juce::File& folder)
     return pack;
 }
 
+bool refreshPack (std::unique_ptr<Pack>& pack, const juce::File& folder)
+{
+    const auto isFavourites = folder != juce::File() && isFavouritesFolder (folder);
+
+    if (folder.isDirectory() || isFavourites)
+    {
+        if (pack != nullptr && samePath (pack->folder, folder) && ! isFavourites)
+            return false;
+
+        pack = readPack (folder);
+        return true;
+    }
+
+    pack.reset();
+    return true;
+}
+
 std::vector<std::uint8_t> decodeBase64 (const juce::String& text)
 {
     const auto length = text.length();

@@ -58,6 +58,11 @@ juce::var readPackManifest (const juce::File& folder);
 /** The pack in the folder (the Favourites pseudo-pack for the favourites folder), or null. */
 std::unique_ptr<Pack> readPack (const juce::File& folder);
 
+/** Brings a page's copy of the pack in the folder up to date: read again when it is of
+    another folder or is the Favourites (which change behind the page), null when the folder
+    is gone. True when the pack was read again or dropped. */
+bool refreshPack (std::unique_ptr<Pack>& pack, const juce::File& folder);
+
 /** Strict standard base64; any fault gives an empty result. */
 std::vector<std::uint8_t> decodeBase64 (const juce::String& text);
 }

@@ -138,6 +138,13 @@ void BrowserPanel::wireControls()
     processor.previewInTime.exchange (inTimeButton.getToggleState());
     inTimeButton.onClick = [this] { setPreviewInTime(); };
     addAndMakeVisible (inTimeButton);
+
+    // The controls' shadows and gradients are drawn again only when a control changes, not at
+    // every repaint of the page while a preview plays.
+    for (juce::Component* control : std::initializer_list<juce::Component*> {
+             &packSwitcher, &renameButton, &showButton, &makeAgainButton, &exportButton, &deleteButton, &trackFilter,
+             &sortBox, &volumeKnob, &stopOnReleaseToggle, &inTimeButton })
+        control->setBufferedToImage (true);
 }
 
 juce::TextButton& BrowserPanel::getActionButton (int index)
@@ -300,7 +307,7 @@ void BrowserPanel::timerTick (juce::uint32 now)
 
     if (playing || playing != wasPlaying)
     {
-        list.repaint();
+        repaintRows (true);
         repaint (layout.bottomBand);
     }
 
@@ -334,7 +341,7 @@ void BrowserPanel::toggleFavourite (int row)
         openPack (vd::favouritesFolder());
 
     refreshPackListKeepingSelection();
-    list.repaint();
+    repaintRows();
 }
 
 //==============================================================================
@@ -374,6 +381,7 @@ void BrowserPanel::refreshTexts()
     trackFilter.setSelectedId (trackId, juce::dontSendNotification);
     sortBox.setSelectedId (sortId, juce::dontSendNotification);
     repaint();
+    repaintRows();
 }
 
 juce::String BrowserPanel::favouritesLabel() const

@@ -149,6 +149,9 @@ private:
     void refreshPackListKeepingSelection();
     bool toggleFavouritesOfSelection();
     int categoryRowAt (juce::Point<int> position) const;
+    /** Repaints the visible rows (which keep their drawing as images), or only those whose
+        playback state or position may have moved. */
+    void repaintRows (bool playbackOnly = false);
 
     void paintHeader (juce::Graphics& g);
     void paintCategories (juce::Graphics& g);

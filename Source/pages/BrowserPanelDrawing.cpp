@@ -49,6 +49,12 @@ void drawHeading (juce::Graphics& g, juce::Rectangle<int> column, const char* te
     g.drawText (vd::tr (text), column.withHeight (juce::jmin (16, column.getHeight())), juce::Justification::centredLeft, true);
 }
 
+/** What a panel's body covers opaquely: inside its rounded corners. */
+juce::Rectangle<int> panelBody (juce::Rectangle<int> panel)
+{
+    return panel.reduced (2, 16);
+}
+
 juce::String keyHints()
 {
     const char* hints[] = { "Drag sounds into your DAW", "shift / cmd picks several", "space plays / stops",
@@ -108,7 +114,9 @@ void BrowserPanel::paint (juce::Graphics& g)
                        vd::drawPanel (bg, layout.leftColumn.toFloat(), palette::violet, true);
                        vd::drawPanel (bg, layout.listPanel.toFloat(), listColour, true);
                        vd::drawPanel (bg, layout.bottomBand.toFloat(), nowPlayingColour, false);
-                   });
+                   },
+                   { panelBody (layout.topBand), panelBody (layout.leftColumn), panelBody (layout.listPanel),
+                     panelBody (layout.bottomBand) });
 
     paintHeader (g);
     paintCategories (g);

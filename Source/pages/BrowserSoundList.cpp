@@ -135,7 +135,7 @@ void BrowserPanel::applyFilter()
 
     list.deselectAllRows();
     list.updateContent();
-    list.repaint();
+    repaintRows();
     repaint();
 }
 
@@ -146,6 +146,17 @@ int BrowserPanel::getNumRows()
 
 void BrowserPanel::paintListBoxItem (int, juce::Graphics&, int, int, bool) {}
 
+void BrowserPanel::repaintRows (bool playbackOnly)
+{
+    const auto first = juce::jmax (0, list.getRowContainingPosition (0, 0));
+    const auto last = juce::jmin (getNumRows(), first + list.getHeight() / juce::jmax (1, list.getRowHeight()) + 2);
+
+    for (int row = first; row < last; ++row)
+        if (auto* sampleRow = dynamic_cast<vd::SampleRow*> (list.getComponentForRowNumber (row)))
+            if (! playbackOnly || sampleRow->showsPlayback())
+                sampleRow->repaint();
+}
+
 juce::Component* BrowserPanel::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
     auto* sampleRow = dynamic_cast<vd::SampleRow*> (existing);
@@ -154,6 +165,7 @@ juce::Component* BrowserPanel::refreshComponentForRow (int row, bool, juce::Comp
     {
         delete existing;
         sampleRow = new vd::SampleRow (*this);
+        sampleRow->setBufferedToImage (true); // rows are drawn again only when they change
     }
 
     sampleRow->setRow (row);
@@ -166,7 +178,7 @@ void BrowserPanel::selectedRowsChanged (int lastRowSelected)
         if (const auto* sound = soundAtRow (lastRowSelected))
             playPreview (*sound);
 
-    list.repaint();
+    repaintRows();
     repaint (layout.bottomBand);
 }
 
@@ -236,7 +248,7 @@ void BrowserPanel::rowClicked (int row, const juce::MouseEvent& event)
     }
 
     suppressAudition = false;
-    list.repaint();
+    repaintRows();
     repaint (layout.bottomBand);
 }
 
@@ -301,6 +313,6 @@ bool BrowserPanel::toggleFavouritesOfSelection()
         openPack (vd::favouritesFolder());
 
     refreshPackListKeepingSelection();
-    list.repaint();
+    repaintRows();
     return true;
 }

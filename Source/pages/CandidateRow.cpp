@@ -3,8 +3,8 @@
 #include "editor/Categories.h"
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
+#include "editor/SoundDrag.h"
 #include "pages/KitPanel.h"
-#include "pages/PadView.h"
 
 CandidateRow::CandidateRow (KitPanel& owner) : panel (owner)
 {

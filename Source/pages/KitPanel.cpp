@@ -1,7 +1,7 @@
 #include "pages/KitPanel.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
+#include "editor/CategoryBox.h"
 #include "packs/Favourites.h"
 #include "packs/PackList.h"
 #include "pages/CandidateRow.h"
@@ -17,7 +17,6 @@ namespace
 {
 constexpr int padCount = KitPlayer::numPads;
 constexpr int timerIntervalMs = 33;
-constexpr juce::uint32 statusLifetimeMs = 12000;
 
 /** The pad's child of the kit, looked up without creating it; invalid when missing. */
 juce::ValueTree findPad (const juce::ValueTree& kit, int pad)
@@ -145,11 +144,8 @@ void KitPanel::tick (juce::uint32 now)
         padWasPlaying[pad] = playing;
     }
 
-    if (statusText.isNotEmpty() && (juce::uint32) (now - statusTime) > statusLifetimeMs)
-    {
-        statusText.clear();
+    if (status.expire (now))
         repaint (layout.leftArea);
-    }
 }
 
 void KitPanel::refreshTexts()
@@ -190,22 +186,8 @@ void KitPanel::refreshTexts()
 //==============================================================================
 void KitPanel::reloadFromState()
 {
-    const auto folder = vd::storedFile (processor.state.getProperty ("lastPack"));
-    const auto isFavourites = folder != juce::File() && vd::isFavouritesFolder (folder);
-
-    if (folder.isDirectory() || isFavourites)
-    {
-        if (pack == nullptr || ! vd::samePath (pack->folder, folder) || isFavourites)
-        {
-            pack = vd::readPack (folder);
-            ownSoundCount = pack != nullptr ? pack->sounds.size() : 0;
-        }
-    }
-    else
-    {
-        pack.reset();
-        ownSoundCount = 0;
-    }
+    if (vd::refreshPack (pack, vd::storedFile (processor.state.getProperty ("lastPack"))))
+        ownSoundCount = pack != nullptr ? pack->sounds.size() : 0;
 
     if (pack != nullptr)
     {
@@ -316,9 +298,7 @@ float KitPanel::padPosition (int pad) const
 
 void KitPanel::setStatus (const juce::String& text, bool isError)
 {
-    statusText = text;
-    statusIsError = isError;
-    statusTime = juce::Time::getMillisecondCounter();
+    status.show (text, isError);
     repaint (layout.leftArea);
 }
 
@@ -409,33 +389,16 @@ void KitPanel::selectPad (int pad)
     pads[selectedPad]->repaint();
     lockButton.setToggleState (isPadLocked (selectedPad), juce::dontSendNotification);
 
-    categoryBox.clear (juce::dontSendNotification);
-    categoryBox.addItem (vd::tr ("Every sound"), 1);
-
     if (const auto* from = source(); pack != nullptr && from != nullptr)
     {
         const auto* sound = padSound (selectedPad);
         const auto wanted = sound != nullptr ? sound->category : vd::starterCategories (selectedPad)[0];
-        const auto end = from->sounds.begin() + (std::ptrdiff_t) countedSize();
-
-        for (size_t row = 0; row < vd::soundCategories.size(); ++row)
-        {
-            const juce::String id (vd::soundCategories[row].id);
-            const auto count = std::count_if (from->sounds.begin(), end, [&] (const vd::Sound& s) { return s.category == id; });
-
-            if (count == 0)
-                continue;
-
-            const auto itemId = (int) row + 2;
-            categoryBox.addItem (vd::categoryDisplayName (id) + "   (" + juce::String ((int) count) + ")", itemId);
-
-            if (id == wanted)
-                categoryBox.setSelectedId (itemId, juce::dontSendNotification);
-        }
+        vd::fillCategoryBox (categoryBox, from->sounds.begin(), from->sounds.begin() + (std::ptrdiff_t) countedSize(), wanted);
     }
-
-    if (categoryBox.getSelectedId() == 0)
-        categoryBox.setSelectedId (1, juce::dontSendNotification);
+    else
+    {
+        vd::fillCategoryBox (categoryBox, {}, {}, {});
+    }
 
     rebuildCandidates();
     repaint (layout.rightArea);
@@ -447,12 +410,10 @@ void KitPanel::rebuildCandidates()
 
     if (const auto* from = source(); pack != nullptr && from != nullptr)
     {
-        const auto row = categoryBox.getSelectedId() - 2;
-        const auto filtered = juce::isPositiveAndBelow (row, (int) vd::soundCategories.size());
-        const juce::String filter (filtered ? vd::soundCategories[(size_t) row].id : "");
+        const auto filter = vd::selectedCategory (categoryBox);
 
         for (size_t i = 0; i < countedSize(); ++i)
-            if (! filtered || from->sounds[i].category == filter)
+            if (filter.isEmpty() || from->sounds[i].category == filter)
                 candidates.push_back ((int) i);
     }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/PaintCache.h"
+#include "editor/StatusLine.h"
 #include "editor/TrayOverlay.h"
 #include "packs/Pack.h"
 
@@ -100,9 +101,9 @@ public:
     PadView& getPadView (int pad);
     const vd::Pack* getPack() const noexcept { return pack.get(); }
     juce::FileChooser* getChooser() const noexcept { return chooser.get(); }
-    const juce::String& getStatusText() const noexcept { return statusText; }
-    bool getStatusIsError() const noexcept { return statusIsError; }
-    juce::uint32 getStatusTime() const noexcept { return statusTime; }
+    const juce::String& getStatusText() const noexcept { return status.getText(); }
+    bool getStatusIsError() const noexcept { return status.isError(); }
+    juce::uint32 getStatusTime() const noexcept { return status.getTime(); }
     /** One timer step at the given millisecond counter. */
     void tick (juce::uint32 now);
 
@@ -137,9 +138,7 @@ private:
     bool padWasPlaying[16] {};
     juce::OwnedArray<PadView> pads;
     std::unique_ptr<juce::FileChooser> chooser;
-    juce::String statusText;
-    bool statusIsError = false;
-    juce::uint32 statusTime = 0;
+    vd::StatusLine status;
     juce::TextButton exportButton, shuffleKitButton, resetButton, playButton, shuffleButton, lockButton, clearButton;
     juce::ComboBox categoryBox, sourceBox;
     juce::ListBox list { "sounds" };

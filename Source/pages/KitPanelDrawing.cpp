@@ -114,7 +114,7 @@ void KitPanel::paint (juce::Graphics& g)
     juce::String key;
     key << juce::String::toHexString ((juce::int64) colour.getARGB()) << "|" << selectedPad << "|"
         << (sound != nullptr ? sound->file.getFullPathName() : juce::String()) << "|" << (int) hasPack() << "|" << openPackName()
-        << "|" << (int) statusIsError << statusText << "|" << vd::currentLanguage() << "|" << exportButton.getX() << "|" << sourceBox.getX();
+        << "|" << (int) status.isError() << status.getText() << "|" << vd::currentLanguage() << "|" << exportButton.getX() << "|" << sourceBox.getX();
 
     backdrop.draw (g, getLocalBounds(), key, [&] (juce::Graphics& cg)
     {
@@ -152,21 +152,13 @@ void KitPanel::paintLeftColumn (juce::Graphics& g)
                           juce::Justification::centred, 3);
     }
 
-    g.setFont (vd::uiFont (12.5f));
-
-    if (statusText.isNotEmpty())
-    {
-        g.setColour (juce::Colour (statusIsError ? 0xffff5a5a : 0xff8ce673));
-        g.drawFittedText (statusText, layout.statusLine, juce::Justification::centredLeft, 2);
-        return;
-    }
-
     const auto range = vd::padNoteName (0, true, true) + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 "))
                      + vd::padNoteName (15, true, true);
-    g.setColour (dimText);
-    g.drawFittedText (vd::tr ("Play %1 from a MIDI track or click a pad. Drag a pad into your DAW. Right-click: shuffle, lock, clear.")
-                          .replace ("%1", range),
-                      layout.statusLine, juce::Justification::centredLeft, 2);
+    g.setFont (vd::uiFont (12.5f));
+    status.draw (g, layout.statusLine,
+                 vd::tr ("Play %1 from a MIDI track or click a pad. Drag a pad into your DAW. Right-click: shuffle, lock, clear.")
+                     .replace ("%1", range),
+                 dimText);
 }
 
 void KitPanel::paintRightColumn (juce::Graphics& g, const vd::Sound* sound, juce::Colour colour)

@@ -648,7 +648,7 @@ void MakePanel::refreshFromJob()
 
 void MakePanel::refreshView (juce::Rectangle<int> area)
 {
-    backdropDirty = true;
+    backdrop.forget();
     repaint (area);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CachedPanel.h"
+#include "editor/PaintCache.h"
 #include "engine/JobSources.h"
 #include "engine/JobStatus.h"
 #include "pages/CountControl.h"
@@ -154,7 +154,7 @@ private:
         moving
     };
 
-    void paintBackdrop (const JobStatus& job, float scale);
+    void paintBackdrop (juce::Graphics& g, const JobStatus& job);
     void paintSource (juce::Graphics& g, const JobStatus& job);
     void paintDropZone (juce::Graphics& g) const;
     void paintTrackRows (juce::Graphics& g, const JobStatus& job, Layer layer) const;
@@ -180,11 +180,7 @@ private:
     Areas areas;
     // Everything that does not move is drawn once into the backdrop, so that a frame of a
     // running job only copies it and draws the moving parts over it.
-    vd::CachedPanel sourcePanel, contentsPanel;
-    juce::Image backdrop;
-    bool backdropDirty = true, backdropActive = false;
-    float backdropScale = 0.0f;
-    juce::String backdropPacksFolder;
+    vd::PaintCache backdrop;
     juce::Rectangle<int> progressTimeArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MakePanel)

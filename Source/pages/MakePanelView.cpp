@@ -50,7 +50,7 @@ void strokeRoundPath (juce::Graphics& g, const juce::Path& path, juce::Colour co
 //==============================================================================
 void MakePanel::resized()
 {
-    backdropDirty = true;
+    backdrop.forget();
     auto working = getLocalBounds().reduced (18);
     const auto W = working.getWidth();
     auto left = working.removeFromLeft (juce::jmin (W, juce::jmax (340, W * 38 / 100)));
@@ -159,18 +159,9 @@ void MakePanel::paint (juce::Graphics& g)
 {
     const auto job = processor.engineClient.jobStatus();
     const bool active = vd::isJobActive (job);
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto packsFolder = vd::packsFolder().getFullPathName();
+    const auto key = juce::String ((int) active) + "|" + vd::packsFolder().getFullPathName();
 
-    if (backdropDirty || active != backdropActive || scale != backdropScale || packsFolder != backdropPacksFolder)
-    {
-        backdropActive = active;
-        backdropPacksFolder = packsFolder;
-        paintBackdrop (job, scale);
-    }
-
-    g.setOpacity (1.0f);
-    g.drawImage (backdrop, getLocalBounds().toFloat());
+    backdrop.draw (g, getLocalBounds(), key, [&] (juce::Graphics& bg) { paintBackdrop (bg, job); });
 
     if (active)
     {
@@ -179,20 +170,13 @@ void MakePanel::paint (juce::Graphics& g)
     }
 }
 
-void MakePanel::paintBackdrop (const JobStatus& job, float scale)
+void MakePanel::paintBackdrop (juce::Graphics& g, const JobStatus& job)
 {
-    backdropDirty = false;
-    backdropScale = scale;
-    backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
-                            juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true, juce::SoftwareImageType());
-
-    juce::Graphics g (backdrop);
-    g.addTransform (juce::AffineTransform::scale (scale));
     paintSource (g, job);
 
     if (vd::isJobActive (job))
     {
-        contentsPanel.draw (g, areas.contentsArea, juce::Colour (0xff4ddbcc), true);
+        vd::drawPanel (g, areas.contentsArea.toFloat(), juce::Colour (0xff4ddbcc), true);
         progressTimeArea = drawMakeProgressStill (g, progressOf (job));
     }
     else
@@ -203,7 +187,7 @@ void MakePanel::paintBackdrop (const JobStatus& job, float scale)
 
 void MakePanel::paintSource (juce::Graphics& g, const JobStatus& job)
 {
-    sourcePanel.draw (g, areas.sourceArea, pink, true);
+    vd::drawPanel (g, areas.sourceArea.toFloat(), pink, true);
 
     const auto groups = vd::groupSources (tracks).size();
     const auto subtitle = tracks.isEmpty() ? vd::tr ("Tracks or stems")
@@ -417,7 +401,7 @@ void MakePanel::paintTrackRows (juce::Graphics& g, const JobStatus& job, Layer l
 
 void MakePanel::paintContents (juce::Graphics& g, const JobStatus& job)
 {
-    contentsPanel.draw (g, areas.contentsArea, orange, true);
+    vd::drawPanel (g, areas.contentsArea.toFloat(), orange, true);
 
     auto heading = areas.contentsHeader.withTrimmedRight (150);
     vd::drawIconTitle (g, heading, vd::iconSquares, orange, vd::tr ("CONTENTS"), vd::tr ("The most you get of each, for the whole pack"));

@@ -22,13 +22,6 @@ struct StemMeter
 
 const StemMeter stemMeters[] = { { "DRUMS", 0xffff5c75 }, { "BASS", 0xff4ddbcc }, { "MUSIC", 0xff6cb8ff }, { "VOCALS", 0xffff7ad9 } };
 
-juce::ColourGradient accentGradient (float x1, float x2, float y)
-{
-    juce::ColourGradient gradient (juce::Colour (0xffffbd6b), x1, y, juce::Colour (0xffff5c75), x2, y, false);
-    gradient.addColour (0.45, orange);
-    return gradient;
-}
-
 void drawPercentRow (juce::Graphics& g, const JobStatus& job, juce::Rectangle<int> row)
 {
     const auto x0 = row.getX(), y0 = row.getY(), wi = row.getWidth(), hp = row.getHeight();
@@ -40,7 +33,7 @@ void drawPercentRow (juce::Graphics& g, const JobStatus& job, juce::Rectangle<in
     const auto textW = x0 + wi - textX;
 
     g.setFont (bigFont);
-    g.setGradientFill (accentGradient ((float) x0, (float) (x0 + tw), 0.0f));
+    g.setGradientFill (vd::wordmarkGradient (juce::Rectangle<int> (x0, y0, tw, hp).toFloat()));
     g.drawText (number, x0, y0, nb, hp, juce::Justification::centredLeft, true);
 
     g.setFont (vd::displayFont (28.0f));
@@ -176,7 +169,7 @@ void drawProgressFill (juce::Graphics& g, double percent, float phase, juce::Rec
     juce::Path fill;
     fill.addRoundedRectangle (filled, 6.0f);
     vd::drawShadow (g, fill, juce::Colour (0xffff5c75).withAlpha ((juce::uint8) 0x73), 10, {});
-    g.setGradientFill (accentGradient (area.getX(), area.getRight(), area.getY()));
+    g.setGradientFill (vd::wordmarkGradient (area));
     g.fillPath (fill);
 
     const auto s = std::fmod (phase * 160.0f, length + 80.0f);

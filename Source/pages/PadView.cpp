@@ -5,6 +5,7 @@
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
 #include "editor/Icons.h"
+#include "editor/SoundDrag.h"
 #include "packs/MusicalKeys.h"
 #include "pages/KitPanel.h"
 #include "processor/KitModel.h"
@@ -13,21 +14,6 @@
 
 namespace vd
 {
-void dragFileOut (const juce::File& file)
-{
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, nullptr, nullptr);
-}
-
-void dragSoundOut (const juce::MouseEvent& event, bool& started, const Sound* sound)
-{
-    if (started || sound == nullptr || event.getDistanceFromDragStart() <= 6)
-        return;
-
-    started = true;
-    dragFileOut (sound->file);
-}
-
 juce::String padCategoryName (const juce::String& category)
 {
     static constexpr std::array<std::pair<const char*, const char*>, 18> names { {

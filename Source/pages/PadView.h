@@ -33,13 +33,6 @@ private:
 
 namespace vd
 {
-/** Starts an external drag of the one file to other applications when it is an existing file. */
-void dragFileOut (const juce::File& file);
-
-/** One drag out per press: once the mouse has moved more than 6 px from the press, drags the
-    sound's file out and sets started; nothing without a sound (a later drag event tries again). */
-void dragSoundOut (const juce::MouseEvent& event, bool& started, const Sound* sound);
-
 /** The label a pad shows: the category's singular name (or the subkind's), then the sound's number. */
 juce::String padLabel (const Sound& sound);
 

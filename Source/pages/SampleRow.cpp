@@ -90,6 +90,11 @@ void SampleRow::setRow (int newRow)
     repaint();
 }
 
+bool SampleRow::showsPlayback()
+{
+    return drawnPlaying || page.isPlayingSound (page.soundAtRow (row));
+}
+
 void SampleRow::mouseEnter (const juce::MouseEvent& event)
 {
     mouseMove (event);
@@ -136,12 +141,14 @@ void SampleRow::mouseUp (const juce::MouseEvent&)
 void SampleRow::paint (juce::Graphics& g)
 {
     const auto* sound = page.soundAtRow (row);
+    drawnPlaying = false;
 
     if (sound == nullptr)
         return;
 
     const auto selected = page.isRowSelected (row);
     const auto playing = page.isPlayingSound (sound);
+    drawnPlaying = playing;
     const auto hovered = hoverPosition.has_value();
     const auto colour = categoryColour (sound->category);
     const auto width = (float) getWidth();

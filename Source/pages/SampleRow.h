@@ -18,6 +18,8 @@ public:
     void setRow (int newRow);
     int getRow() const { return row; }
     bool hasStartedDrag() const { return dragStarted; }
+    /** Whether the row was drawn playing or its sound plays now: a frame of playback changes it. */
+    bool showsPlayback();
 
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseMove (const juce::MouseEvent& event) override;
@@ -32,6 +34,7 @@ private:
     int row = -1;
     bool dragStarted = false;
     bool starClicked = false;
+    bool drawnPlaying = false;
     /** Where the mouse hovers over the row, when it does. */
     std::optional<juce::Point<int>> hoverPosition;
 

@@ -1,8 +1,7 @@
 #include "pages/SamplerPanel.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "packs/Favourites.h"
+#include "editor/CategoryBox.h"
 #include "packs/MusicalKeys.h"
 #include "pages/EnvelopeScreen.h"
 #include "pages/Keys.h"
@@ -29,7 +28,6 @@ constexpr KnobRow knobTable[] = {
 };
 
 constexpr int modeRadioGroup = 91;
-constexpr juce::uint32 statusLifetimeMs = 12000;
 
 bool isSliceCategory (const juce::String& category)
 {
@@ -204,9 +202,7 @@ void SamplerPanel::setParameter (const juce::String& id, float value)
 
 void SamplerPanel::setStatus (const juce::String& text, bool isError)
 {
-    statusText = text;
-    statusIsError = isError;
-    statusTime = juce::Time::getMillisecondCounter();
+    status.show (text, isError);
     repaint (areas.statusArea);
 }
 
@@ -298,11 +294,8 @@ void SamplerPanel::timerCallback()
         keys->repaint();
     }
 
-    if (statusText.isNotEmpty() && juce::Time::getMillisecondCounter() - statusTime > statusLifetimeMs)
-    {
-        statusText.clear();
+    if (status.expire (juce::Time::getMillisecondCounter()))
         repaint (areas.statusArea);
-    }
 }
 
 //==============================================================================
@@ -340,49 +333,18 @@ bool SamplerPanel::isLoadedSound (const vd::Sound& sound) const
 
 void SamplerPanel::fillSoundList()
 {
-    const auto path = processor.state.getProperty ("lastPack").toString();
-    const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    const bool isFavourites = folder != juce::File() && vd::isFavouritesFolder (folder);
-
-    if (folder.isDirectory() || isFavourites)
-    {
-        if (pack == nullptr || ! vd::samePath (pack->folder, folder) || isFavourites)
-            pack = vd::readPack (folder);
-    }
-    else
-    {
-        pack = nullptr;
-    }
-
-    categoryBox.clear (juce::dontSendNotification);
-    categoryBox.addItem (vd::tr ("Every sound"), 1);
+    vd::refreshPack (pack, vd::storedFile (processor.state.getProperty ("lastPack")));
 
     auto wanted = samplerTree().getProperty ("category").toString();
 
     if (wanted.isEmpty())
         wanted = "bass";
 
-    int selected = 1;
-
     if (pack != nullptr)
-    {
-        for (size_t i = 0; i < vd::soundCategories.size(); ++i)
-        {
-            const juce::String id (vd::soundCategories[i].id);
-            const auto count = std::count_if (pack->sounds.begin(), pack->sounds.end(),
-                                              [&] (const vd::Sound& s) { return s.category == id; });
+        vd::fillCategoryBox (categoryBox, pack->sounds.begin(), pack->sounds.end(), wanted);
+    else
+        vd::fillCategoryBox (categoryBox, {}, {}, wanted);
 
-            if (count == 0)
-                continue;
-
-            categoryBox.addItem (vd::tr (vd::soundCategories[i].pluralName) + "   (" + juce::String ((int) count) + ")", (int) i + 2);
-
-            if (id == wanted)
-                selected = (int) i + 2;
-        }
-    }
-
-    categoryBox.setSelectedId (selected, juce::dontSendNotification);
     filterSoundList();
 }
 
@@ -392,9 +354,7 @@ void SamplerPanel::filterSoundList()
 
     if (pack != nullptr)
     {
-        const auto id = categoryBox.getSelectedId();
-        const auto wanted = id < 2 || id - 2 >= (int) vd::soundCategories.size() ? juce::String()
-                                                                                  : juce::String (vd::soundCategories[(size_t) (id - 2)].id);
+        const auto wanted = vd::selectedCategory (categoryBox);
 
         for (size_t i = 0; i < pack->sounds.size(); ++i)
             if (wanted.isEmpty() || pack->sounds[i].category == wanted)

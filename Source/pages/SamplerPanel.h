@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/StatusLine.h"
 #include "editor/TrayOverlay.h"
 #include "packs/Pack.h"
 #include "packs/SamplerSoundInfo.h"
@@ -86,8 +87,8 @@ public:
     void writeWavWithTags (const juce::File& folder, const SamplerSoundInfo& sound, const SamplerSettings& settings);
 
     // The status line ---------------------------------------------------------
-    const juce::String& getStatusText() const noexcept { return statusText; }
-    bool statusShowsError() const noexcept { return statusIsError; }
+    const juce::String& getStatusText() const noexcept { return status.getText(); }
+    bool statusShowsError() const noexcept { return status.isError(); }
 
     // Controls, for the editor's tests and automation ---------------------------
     juce::Slider* knobSlider (const juce::String& paramId);
@@ -149,9 +150,7 @@ private:
     std::vector<float> overview;
     juce::String loadedCategory;
     int lastNoteOnCount = -1;
-    juce::String statusText;
-    bool statusIsError = false;
-    juce::uint32 statusTime = 0;
+    vd::StatusLine status;
     std::unique_ptr<juce::FileChooser> chooser;
 
     juce::ComboBox categoryBox, filterBox, voicesBox, slicesBox;

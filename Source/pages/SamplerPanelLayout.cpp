@@ -172,9 +172,7 @@ void SamplerPanel::paint (juce::Graphics& g)
     vd::drawIconTitle (g, header, vd::iconLevels, teal, vd::tr ("SOUNDS"), packTitle);
 
     g.setFont (vd::uiFont (12.0f));
-    g.setColour (statusText.isEmpty() ? dimText : juce::Colour (statusIsError ? 0xffff5a5a : 0xff8ce673));
-    g.drawFittedText (statusText.isNotEmpty() ? statusText : vd::tr ("Click a sound to load it. Play it from your MIDI keyboard or the keys."),
-                      areas.statusArea, juce::Justification::centredLeft, 2);
+    status.draw (g, areas.statusArea, vd::tr ("Click a sound to load it. Play it from your MIDI keyboard or the keys."), dimText);
 
     const auto accent = loadedCategoryColour();
     vd::drawPanel (g, areas.samplerArea.toFloat(), accent, false);

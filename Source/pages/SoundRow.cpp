@@ -3,6 +3,7 @@
 #include "editor/Categories.h"
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
+#include "editor/SoundDrag.h"
 #include "pages/SamplerPanel.h"
 
 SoundRow::SoundRow (SamplerPanel& p) : panel (p)
@@ -35,20 +36,7 @@ void SoundRow::mouseDown (const juce::MouseEvent&)
 
 void SoundRow::mouseDrag (const juce::MouseEvent& event)
 {
-    if (dragStarted || juce::roundToInt (event.getPosition().getDistanceFrom (event.getMouseDownPosition())) <= 6)
-        return;
-
-    const auto* sound = panel.soundAt (row);
-
-    if (sound == nullptr)
-        return;
-
-    dragStarted = true;
-    const auto path = sound->file.getFullPathName();
-
-    // A file that is gone counts as a folder here: nothing is dragged.
-    if (path.isNotEmpty() && sound->file.existsAsFile())
-        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ path }, false);
+    vd::dragSoundOut (event, dragStarted, panel.soundAt (row));
 }
 
 void SoundRow::paint (juce::Graphics& g)
