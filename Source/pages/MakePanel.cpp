@@ -182,7 +182,7 @@ void MakePanel::restoreTracks()
         const auto path = line.upToFirstOccurrenceOf ("\t", false, false);
         auto kind = line.fromFirstOccurrenceOf ("\t", false, false);
 
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        if (! vd::storedFile (path).existsAsFile())
             continue;
 
         if (! vd::stemNames().contains (kind))

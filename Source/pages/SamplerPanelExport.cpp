@@ -8,6 +8,7 @@
 #include "packs/LiveUserLibrary.h"
 #include "packs/SamplerWavExport.h"
 #include "packs/SimplerExport.h"
+#include "platform/FileSystem.h"
 #include "platform/Launcher.h"
 #include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
@@ -16,7 +17,7 @@ namespace
 {
 bool isLoadedFile (const juce::String& path)
 {
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    return vd::storedFile (path).existsAsFile();
 }
 
 juce::String failure (const juce::Result& result)
@@ -72,7 +73,7 @@ SamplerSoundInfo SamplerPanel::collectExportSound() const
     const auto path = processor.samplerEngine.soundFile();
 
     SamplerSoundInfo sound;
-    sound.file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    sound.file = vd::storedFile (path);
     sound.name = sampler.hasProperty ("name") ? sampler.getProperty ("name").toString() : sound.file.getFileNameWithoutExtension();
     sound.rootNote = rootNote();
     sound.bpm = (double) sampler.getProperty ("bpm", 0.0);

@@ -71,7 +71,7 @@ bool VendaroProcessor::startPreviewAtTempo (const juce::String& file, double loo
 
     // Only the message thread replaces the sound, so it may look at it without the lock.
     const auto* current = previewSound.get();
-    const auto stamp = vd::fileStamp (juce::File::isAbsolutePath (file) ? juce::File (file) : juce::File());
+    const auto stamp = vd::fileStamp (vd::storedFile (file));
     const auto keptServes = current != nullptr && vd::samePath (current->file, file) && current->kept->stamp == stamp;
 
     if (keptServes && current->loop == sync && (! sync || std::abs (current->syncedHostBpm - bpm) <= sameTempoBpm))
