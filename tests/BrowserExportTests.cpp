@@ -68,8 +68,13 @@ TEST (BrowserExport, StatusShortensOnlyALeadingHomeFolderAndShowsErrorsUnchanged
     const auto home = vd::homeFolder().getFullPathName();
 
     EXPECT_EQ (be::statusText ({ {}, home + "/Desktop/Alpha.zip", 12 }), "Exported 12 sounds to ~/Desktop/Alpha.zip");
-    EXPECT_EQ (be::statusText ({ {}, "/mnt" + home + "/Alpha", 1 }), "Exported 1 sounds to /mnt" + home + "/Alpha");
+    EXPECT_EQ (be::statusText ({ {}, "/mnt" + home + "/Alpha", 1 }), "Exported 1 sound to /mnt" + home + "/Alpha");
     EXPECT_EQ (be::statusText ({ {}, home + "x/Alpha", 2 }), "Exported 2 sounds to " + home + "x/Alpha");
     EXPECT_EQ (be::statusText ({ "Couldn't write /x.zip", "/x.zip", 3 }), "Couldn't write /x.zip");
+
+    vd::setLanguageIndex (1);
+    EXPECT_EQ (be::statusText ({ {}, "/mnt/Alpha", 1 }), juce::String (juce::CharPointer_UTF8 ("Se export\xc3\xb3 1 sonido a /mnt/Alpha")));
+    EXPECT_EQ (be::statusText ({ {}, "/mnt/Alpha", 3 }), juce::String (juce::CharPointer_UTF8 ("Se exportaron 3 sonidos a /mnt/Alpha")));
+    vd::setLanguageIndex (0);
 }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Language.h"
 #include "PageFixtures.h"
+#include "editor/Fonts.h"
 #include "pages/CountControl.h"
 
 #include <functional>
@@ -115,4 +117,24 @@ TEST_F (GuiCountControl, DoubleClickAndWheel)
     EXPECT_EQ (control.value, 0);
 }
 
+TEST_F (GuiCountControl, ZeroReadsOffInTheLanguageShownAndFitsTheNumberBox)
+{
+    const juce::String expected[] = { "off", "nada", juce::CharPointer_UTF8 ("\xe5\x85\xb3\xe9\x97\xad"),
+                                      juce::CharPointer_UTF8 ("\xe3\x82\xaa\xe3\x83\x95") };
+
+    for (int index = 0; index < 4; ++index)
+    {
+        vd::setLanguageIndex (index);
+        control.setValue (0, false);
+        EXPECT_EQ (control.numberText(), expected[index]) << index;
+        EXPECT_LE (vd::textFont (14.0f, juce::Font::bold).getStringWidthFloat (control.numberText()),
+                   (float) control.getNumberBounds().getWidth())
+            << index;
+
+        control.setValue (64, false);
+        EXPECT_EQ (control.numberText(), "64") << index;
+    }
+
+    vd::setLanguageIndex (0);
+}
 }

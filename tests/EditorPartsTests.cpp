@@ -252,6 +252,47 @@ TEST_F (SettingsMenu, ACustomPacksFolderEnablesTheWayBackAndIsShownFromHome)
     EXPECT_TRUE (rows[6].enabled);
 }
 
+TEST_F (SettingsMenu, TheWayBackNamesTheDesktopsOwnMusicFolder)
+{
+    const auto home = vdtest::testRoot().getChildFile ("localised-home");
+    const vdtest::ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+
+    struct Case
+    {
+        const char* folder; // as user-dirs.dirs names it, below $HOME
+        bool exists;
+        int language;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "\xe9\x9f\xb3\xe6\xa5\xbd", true, 0, "Back to the default (\xe9\x9f\xb3\xe6\xa5\xbd > Vendaro)" },
+        { "M\xc3\xbasica", true, 1, "Volver a la predeterminada (M\xc3\xbasica > Vendaro)" },
+        { "Media/Tunes", true, 0, "Back to the default (Tunes > Vendaro)" },
+        // A folder the desktop names but that is not there: packs go to ~/Music, and the text says so.
+        { "\xe9\x9f\xb3\xe4\xb9\x90", false, 0, "Back to the default (Music > Vendaro)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        home.deleteRecursively();
+        const auto folder = juce::String (juce::CharPointer_UTF8 (c.folder));
+
+        if (c.exists)
+            ASSERT_TRUE (home.getChildFile (folder).createDirectory());
+
+        ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").create());
+        home.getChildFile (".config/user-dirs.dirs")
+            .replaceWithText ("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/" + folder + "\"\n");
+        vd::setLanguageIndex (c.language);
+
+        EXPECT_EQ (rowsOf (vd::buildSettingsMenu())[6].text, juce::String (juce::CharPointer_UTF8 (c.expected))) << c.folder;
+        EXPECT_EQ (vd::defaultPacksFolder().getParentDirectory().getFileName(), c.exists ? folder.fromLastOccurrenceOf ("/", false, false) : "Music");
+    }
+
+    home.deleteRecursively();
+}
+
 TEST_F (SettingsMenu, LanguageSubmenuTicksTheCurrentLanguageAndNamesItselfInEnglishToo)
 {
     vd::setLanguageIndex (1);

@@ -135,6 +135,25 @@ std::vector<juce::String> literalsPassedToTrInSources()
     return found;
 }
 
+// Every "%" followed by digits: "%1", "%2", "%3" and on, however many digits.
+std::set<juce::String> placeholdersOf (const juce::String& text)
+{
+    std::set<juce::String> found;
+
+    for (auto i = text.indexOfChar ('%'); i >= 0; i = text.indexOfChar (i + 1, '%'))
+    {
+        auto end = i + 1;
+
+        while (juce::CharacterFunctions::isDigit (text[end]))
+            ++end;
+
+        if (end > i + 1)
+            found.insert (text.substring (i, end));
+    }
+
+    return found;
+}
+
 std::set<juce::String> keysOf (const vd::TranslationTable& table)
 {
     std::set<juce::String> keys;
@@ -306,6 +325,13 @@ TEST (LanguageTables, TheLiteralScannerFindsWhatTrIsGiven)
     EXPECT_EQ (literalsPassedToTr (code), expected);
 }
 
+TEST (LanguageTables, PlaceholdersAreFoundWithAllTheirDigits)
+{
+    EXPECT_EQ (placeholdersOf ("%1 of %2 at %3, %12 and %1 again"), (std::set<juce::String> { "%1", "%2", "%3", "%12" }));
+    EXPECT_EQ (placeholdersOf ("MAKING A PACK  %1%  50 % done %"), (std::set<juce::String> { "%1" }));
+    EXPECT_TRUE (placeholdersOf ("no placeholder").empty());
+}
+
 TEST_F (Language, TablesAgreeWithEachOtherAndWithTheCode)
 {
     for (const auto& table : tables)
@@ -322,9 +348,7 @@ TEST_F (Language, TablesAgreeWithEachOtherAndWithTheCode)
         {
             EXPECT_TRUE (translation.isNotEmpty()) << tables[index - 1].name << ": " << english;
 
-            for (const auto* placeholder : { "%1", "%2" })
-                EXPECT_EQ (english.contains (placeholder), translation.contains (placeholder))
-                    << tables[index - 1].name << ": " << english << " / " << placeholder;
+            EXPECT_EQ (placeholdersOf (translation), placeholdersOf (english)) << tables[index - 1].name << ": " << english;
         }
     }
 

@@ -418,6 +418,22 @@ TEST_F (GuiSamplerPanel, ALanguageChangeKeepsTheChosenCategory)
     EXPECT_EQ (panel->getModeButton (0).getButtonText(), "CLASSIC");
 }
 
+TEST_F (GuiSamplerPanel, OneShotAndVolumeReadAsTheOtherPagesSayThem)
+{
+    show();
+
+    for (const auto language : { 0, 2, 3 })
+    {
+        vd::setLanguageIndex (language);
+        panel->refreshTexts();
+        // MAKE's heading and BROWSE's volume label use these words for the same things.
+        EXPECT_EQ (panel->getModeButton (1).getButtonText(), language == 0 ? "ONE-SHOT" : vd::tr ("ONE-SHOTS")) << language;
+        EXPECT_EQ (panel->knobCaption ("smp_volume"), vd::tr ("VOLUME")) << language;
+        EXPECT_EQ (panel->knobCaption ("smp_cutoff"), "CUTOFF") << language;
+        EXPECT_EQ (panel->getModeButton (2).getButtonText(), "SLICE") << language;
+    }
+}
+
 //==============================================================================
 TEST_F (GuiSamplerPanel, TheKeyboardMarksSliceKeysAndTheRootAndFillsItsWidth)
 {

@@ -376,5 +376,19 @@ TEST_F (UpdateSettings, TheManualCheckNamesTheProgramVersionOrTheUnreachableSite
     EXPECT_EQ (vd::updates::manualCheckMessage (false),
                juce::String ("Couldn't reach ") + vd::updates::siteHost
                    + ". Check your internet connection and try again.");
+
+    // Chinese and Japanese punctuate the whole sentence in their own way: no ASCII full stop.
+    const juce::String expected[] = { juce::CharPointer_UTF8 ("\xe6\x97\xa0\xe6\xb3\x95\xe8\xbf\x9e\xe6\x8e\xa5 marrowick.com\xe3\x80\x82"),
+                                      juce::CharPointer_UTF8 ("marrowick.com \xe3\x81\xab\xe6\x8e\xa5\xe7\xb6\x9a\xe3\x81\xa7\xe3\x81\x8d") };
+
+    for (const auto language : { 2, 3 })
+    {
+        vd::setLanguageIndex (language);
+        const auto message = vd::updates::manualCheckMessage (false);
+        EXPECT_TRUE (message.startsWith (expected[language - 2])) << message;
+        EXPECT_FALSE (message.contains (juce::String (vd::updates::siteHost) + ".")) << message;
+    }
+
+    vd::setLanguageIndex (0);
 }
 }

@@ -82,7 +82,7 @@ void FooterBar::refreshTexts()
     menuButton.setTooltip (tr ("Updates, the folder for new packs, the engine's log, the language and About"));
     downloadButton.setButtonText (tr ("DOWNLOAD"));
     downloadButton.setTooltip (tr ("Open the download of the new version"));
-    closeButton.setTooltip (tr ("Not now: this version won't be offered again (MENU > Check for updates still finds it)"));
+    closeButton.setTooltip (tr ("Not now: this version won't be offered again (MENU > \"Check for updates now\" still finds it)"));
     resized();
     repaint();
 }

@@ -55,7 +55,8 @@ juce::PopupMenu buildSettingsMenu()
     menu.addSectionHeader (tr ("PACKS FOLDER"));
     menu.addItem (menuIds::packsFolderLine, tr ("New packs go to %1").replace ("%1", homeShortened (packsFolder())), false);
     menu.addItem (menuIds::choosePacksFolder, tr ("Choose a folder for new packs..."));
-    menu.addItem (menuIds::defaultPacksFolder, tr ("Back to the default (Music > Vendaro)"), isCustomPacksFolder());
+    menu.addItem (menuIds::defaultPacksFolder, tr ("Back to the default (%1 > Vendaro)").replace ("%1", musicFolderName()),
+                  isCustomPacksFolder());
     menu.addItem (menuIds::showPacks, tr ("Show my packs"));
     menu.addSeparator();
 

@@ -44,8 +44,11 @@ juce::String statusText (const Result& result)
     if (result.error.isNotEmpty())
         return result.error;
 
-    return tr ("Exported %1 sounds to %2")
-        .replace ("%1", juce::String (result.count))
-        .replace ("%2", homeShortened (juce::File (result.written)));
+    const auto where = homeShortened (juce::File (result.written));
+
+    if (result.count == 1)
+        return tr ("Exported 1 sound to %1").replace ("%1", where);
+
+    return tr ("Exported %1 sounds to %2").replace ("%1", juce::String (result.count)).replace ("%2", where);
 }
 }

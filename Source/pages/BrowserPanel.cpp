@@ -359,7 +359,7 @@ void BrowserPanel::refreshTexts()
     makeAgainButton.setButtonText (vd::tr ("MAKE AGAIN"));
     exportButton.setButtonText (vd::tr ("EXPORT"));
     deleteButton.setButtonText (vd::tr ("DELETE"));
-    showButton.setTooltip (vd::tr ("Show the pack in Explorer"));
+    showButton.setTooltip (vd::tr ("Show the pack in the file manager"));
     makeAgainButton.setTooltip (vd::tr ("Back to MAKE with this pack's tracks and numbers: change them and make it again "
                                         "(it takes seconds: the stems are kept)"));
     exportButton.setTooltip (vd::tr ("Copy the pack (or the selected sounds) to a folder or a .zip"));

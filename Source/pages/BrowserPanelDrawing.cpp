@@ -57,7 +57,7 @@ juce::Rectangle<int> panelBody (juce::Rectangle<int> panel)
 
 juce::String keyHints()
 {
-    const char* hints[] = { "Drag sounds into your DAW", "shift / cmd picks several", "space plays / stops",
+    const char* hints[] = { "Drag sounds into your DAW", "shift / ctrl picks several", "space plays / stops",
                             "a MIDI note plays the last sound" };
     juce::StringArray texts;
 

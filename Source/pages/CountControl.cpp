@@ -163,6 +163,11 @@ void CountControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
 }
 
 //==============================================================================
+juce::String CountControl::numberText() const
+{
+    return value > 0 ? juce::String (value) : vd::tr ("off");
+}
+
 void CountControl::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
@@ -194,7 +199,7 @@ void CountControl::paint (juce::Graphics& g)
 
     g.setFont (vd::textFont (14.0f, juce::Font::bold));
     g.setColour (lit ? textColour : faintText);
-    g.drawText (lit ? juce::String (value) : juce::String ("off"), numberBounds, juce::Justification::centred, true);
+    g.drawText (numberText(), numberBounds, juce::Justification::centred, true);
 }
 
 void CountControl::paintSegments (juce::Graphics& g) const

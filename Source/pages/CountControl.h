@@ -41,6 +41,9 @@ public:
     juce::Rectangle<int> getMinusBounds() const { return minusBounds; }
     juce::Rectangle<int> getPlusBounds() const { return plusBounds; }
 
+    /** The number as drawn: the value, or the translated "off" for 0. */
+    juce::String numberText() const;
+
     /** The widest translated category label per language, measured once each. */
     static int labelWidth();
 

@@ -227,13 +227,25 @@ void SamplerPanel::updateModeControls()
     }
 }
 
-juce::Slider* SamplerPanel::knobSlider (const juce::String& paramId)
+SamplerPanel::Knob* SamplerPanel::findKnob (const juce::String& paramId) const
 {
     for (auto* knob : knobs)
         if (knob->paramId == paramId)
-            return &knob->slider;
+            return knob;
 
     return nullptr;
+}
+
+juce::Slider* SamplerPanel::knobSlider (const juce::String& paramId)
+{
+    auto* knob = findKnob (paramId);
+    return knob != nullptr ? &knob->slider : nullptr;
+}
+
+juce::String SamplerPanel::knobCaption (const juce::String& paramId) const
+{
+    const auto* knob = findKnob (paramId);
+    return knob != nullptr ? knob->label : juce::String();
 }
 
 juce::TextButton& SamplerPanel::getModeButton (int modeIndex)
@@ -246,6 +258,13 @@ juce::TextButton& SamplerPanel::getModeButton (int modeIndex)
 void SamplerPanel::refreshTexts()
 {
     exportButton.setButtonText (vd::tr ("EXPORT"));
+    // ONE-SHOT and VOLUME name what MAKE and BROWSE name in their own words; the mode and
+    // synth captions beside them stay as they are in every language.
+    oneShotButton.setButtonText (vd::tr ("ONE-SHOT"));
+
+    if (auto* volume = findKnob ("smp_volume"))
+        volume->label = vd::tr ("VOLUME");
+
     categoryBox.setTooltip (vd::tr ("Which sounds the list shows"));
     exportButton.setTooltip (vd::tr ("The sampler as a Simpler in Live, or the sound as a WAV with its tags"));
     classicButton.setTooltip (vd::tr ("Pitched across the keys, held while the key is down"));

@@ -92,6 +92,8 @@ public:
 
     // Controls, for the editor's tests and automation ---------------------------
     juce::Slider* knobSlider (const juce::String& paramId);
+    /** The caption drawn under a knob; empty for an unknown parameter. */
+    juce::String knobCaption (const juce::String& paramId) const;
     juce::TextButton& getModeButton (int modeIndex);
     juce::TextButton& getLoopButton() noexcept { return loopButton; }
     juce::TextButton& getTempoButton() noexcept { return tempoButton; }
@@ -143,6 +145,7 @@ private:
     void exportWavWithTags (const juce::FileChooser& chosen, const SamplerSoundInfo& sound, const SamplerSettings& settings);
     void exportSimplerToLive (const SamplerSoundInfo& sound, const SamplerSettings& settings);
     void layoutKnob (Knob& knob, juce::Rectangle<int> column);
+    Knob* findKnob (const juce::String& paramId) const;
     void paintKnobTexts (juce::Graphics& g);
 
     std::unique_ptr<vd::Pack> pack;

@@ -73,6 +73,12 @@ juce::File musicFolder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 }
 
+juce::String musicFolderName()
+{
+    const auto music = musicFolder();
+    return music == juce::File() ? juce::String ("Music") : music.getFileName();
+}
+
 juce::File childOf (const juce::File& folder, const juce::String& relativePath)
 {
     return folder == juce::File() ? juce::File() : folder.getChildFile (relativePath);

@@ -25,6 +25,10 @@ juce::File cacheFolder();
 /** The user's Music folder (from ~/.config/user-dirs.dirs, else ~/Music); empty without a home folder. */
 juce::File musicFolder();
 
+/** The Music folder's own name as the desktop gives it (in user-dirs.dirs, e.g. "Música"),
+    for texts that point the user to it; "Music" without a home folder. */
+juce::String musicFolderName();
+
 /** The user's Desktop (from ~/.config/user-dirs.dirs, else ~/Desktop) when it exists as a
     folder, else an empty File: where the export choosers start. */
 juce::File desktopFolder();
