@@ -332,6 +332,56 @@ TEST (LanguageTables, PlaceholdersAreFoundWithAllTheirDigits)
     EXPECT_TRUE (placeholdersOf ("no placeholder").empty());
 }
 
+TEST_F (Language, MessagesNameTheControlsByTheirTranslatedLabels)
+{
+    // A message that points to a button, a page or a menu item uses the words that control shows.
+    const struct
+    {
+        const char* message;
+        std::vector<const char*> labels;
+    } cases[] = {
+        { "%1\n\nIs its drive connected? Connect it, or choose another folder for new packs: MENU (bottom right) > Choose a folder for new packs.",
+          { "MENU", "Choose a folder for new packs..." } },
+        { "%1\n\nThis folder can't be written to. Choose another folder for new packs: MENU (bottom right) > Choose a folder for new packs.",
+          { "MENU", "Choose a folder for new packs..." } },
+        { "Not now: this version won't be offered again (MENU > \"Check for updates now\" still finds it)", { "MENU", "Check for updates now" } },
+        { "A pack is being made right now. MAKE AGAIN when it's done.", { "MAKE AGAIN" } },
+        { "Back to MAKE with this pack's tracks and numbers: change them and make it again (it takes seconds: the stems are kept)", { "MAKE" } },
+        { "Drop some tracks on the MAKE page and make your first one.", { "MAKE" } },
+        { "The tracks %1 was made from aren't where they were any more:\n\n%2\n\nPut them back, or add them in MAKE again.", { "MAKE" } },
+        { "The packs you already made stay where they are, and BROWSE still shows them.", { "BROWSE" } },
+        { "Cut into 16 slices on C1 - D#2, like the KIT's pads", { "KIT" } },
+        { "The pack's sounds on sixteen pads (C1 to D#2). Opening it sends your MIDI to the KIT", { "KIT" } },
+        { "One sound across the keyboard, like Live's Simpler. Opening it sends your MIDI to the SAMPLER", { "SAMPLER" } },
+        { "SHUFFLE KIT and RESET leave a locked pad alone", { "SHUFFLE KIT", "RESET" } },
+        { "Where the sounds come from: this pack, your FAVOURITES or any other pack", { "FAVOURITES" } },
+        { "Vendaro %1 by Marrowick, %3\n\nStem separation: Demucs (htdemucs and, for BEST, htdemucs_ft) by %2, Meta AI Research, code "
+          "under the MIT licence. Its model data isn't part of Vendaro: it's downloaded once from Hugging Face (%2's repositories "
+          "HTDemucs and HTDemucs-ft) the first time you make a pack (and the first time you use BEST).\n\nIN TIME uses the Rubber "
+          "Band Library (Particular Programs), GPL licence. The engine also uses PyTorch, NumPy, SciPy, scikit-learn, librosa, numba, "
+          "soundfile (libsndfile, LGPL 2.1), python-soxr (libsoxr, LGPL 2.1) and more; the plug-in is made with JUCE and decodes with "
+          "FFmpeg. Their licence texts come with the engine.",
+          { "BEST", "IN TIME" } },
+    };
+
+    for (int index = 1; index < 4; ++index)
+    {
+        vd::setLanguageIndex (index);
+
+        for (const auto& c : cases)
+        {
+            ASSERT_EQ (vd::languageTable (index).count (c.message), 1u) << c.message;
+
+            for (const auto* label : c.labels)
+            {
+                // A menu item's trailing dots are left out where a sentence names it.
+                const auto shown = vd::tr (label).trimCharactersAtEnd (juce::CharPointer_UTF8 (".\xe2\x80\xa6"));
+                EXPECT_TRUE (vd::tr (c.message).contains (shown)) << tables[index - 1].name << ": \"" << label << "\" in " << c.message;
+            }
+        }
+    }
+}
+
 TEST_F (Language, TablesAgreeWithEachOtherAndWithTheCode)
 {
     for (const auto& table : tables)
