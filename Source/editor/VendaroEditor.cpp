@@ -34,12 +34,6 @@ const juce::Colour creamText { 0xfff2ede6 };
 const juce::Colour dimCreamText { 0x8cf2ede6 };
 const juce::Colour midiLightColour { 0xff8ce673 };
 
-/** The file name of a stored track path, whichever separator it was written with. */
-juce::String trackFileName (const juce::String& path)
-{
-    return path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-}
-
 bool isExistingTrack (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
@@ -596,7 +590,7 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
         if (isExistingTrack (path))
             request.tracks.add ({ path, stem });
         else
-            missing.add (trackFileName (path));
+            missing.add (vd::storedFileName (path));
     }
 
     if (request.tracks.isEmpty())
