@@ -26,8 +26,9 @@ juce::StringArray deviceTypeNames (juce::AudioDeviceManager& devices)
 }
 
 /** An ALSA set-up with one output that discards what it gets (the machine may have no sound
-    card), and a JACK server name that no server answers to. */
-class NoJackServer : public ::testing::Test
+    card), and a JACK server name that no server answers to, so that no test reaches the
+    machine's own JACK server. */
+class StandaloneAudio : public ::testing::Test
 {
 protected:
     juce::File alsaConfig = vdtest::freshFolder ("alsa").getChildFile ("asound.conf");
@@ -36,7 +37,7 @@ protected:
     vdtest::ScopedEnvironment noJackStart { "JACK_NO_START_SERVER", "1" };
     vdtest::ScopedEnvironment alsaFiles { "ALSA_CONFIG_PATH", configPath.toRawUTF8() };
 
-    NoJackServer()
+    StandaloneAudio()
     {
         alsaConfig.replaceWithText ("pcm.vendaro_test {\n"
                                     "    type null\n"
@@ -46,7 +47,7 @@ protected:
 };
 }
 
-TEST (StandaloneAudio, OffersJackBesideAlsaWithAlsaFirst)
+TEST_F (StandaloneAudio, OffersJackBesideAlsaWithAlsaFirst)
 {
     juce::AudioDeviceManager devices;
     const auto names = deviceTypeNames (devices);
@@ -56,7 +57,7 @@ TEST (StandaloneAudio, OffersJackBesideAlsaWithAlsaFirst)
     EXPECT_LT (names.indexOf ("ALSA"), names.indexOf ("JACK")); // the default when nothing was chosen
 }
 
-TEST_F (NoJackServer, TheStandaloneOpensItsAlsaOutput)
+TEST_F (StandaloneAudio, WithoutAJackServerOpensItsAlsaOutput)
 {
     const auto savedOnJack = juce::parseXML ("<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
                                              "audioDeviceRate=\"48000\"/>");
