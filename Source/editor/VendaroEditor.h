@@ -35,7 +35,8 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** Every 33 ms: the MIDI light, the language, the footer and the banner's animation. */
+    /** Every 33 ms: the MIDI light, the language, the footer, the banner's animation, and about
+        three times a second whether the editor is still seen. */
     void timerCallback() override;
 
     /** Shows a page (0 MAKE, 1 BROWSE, 2 KIT, 3 SAMPLER); KIT and SAMPLER take the MIDI. */
