@@ -186,11 +186,22 @@ TEST (SoundLabels, CategoryLabelAndTrackName)
         EXPECT_EQ (vd::sampleCategoryLabel (sound), juce::String (juce::CharPointer_UTF8 (label))) << subkind;
     }
 
-    EXPECT_EQ (vd::trackNameOf ("/music/My_Song.v2.wav"), "My Song.v2");
-    EXPECT_EQ (vd::trackNameOf ("/music/Back\\Slash"), "Back\\Slash");
-    EXPECT_EQ (vd::trackNameOf (""), "");
-    EXPECT_EQ (vd::pitchClassOfNote ("C#m"), 1);
-    EXPECT_EQ (vd::pitchClassOfNote ("Bb"), 11);
-    EXPECT_EQ (vd::pitchClassOfNote ("cm"), 99);
+    // Packs made on Windows store their tracks with backslashes.
+    const std::pair<const char*, const char*> tracks[] = {
+        { "/music/My_Song.v2.wav", "My Song.v2" }, { "C:\\Music\\Night_Drive.wav", "Night Drive" },
+        { "\\\\nas\\share\\Mix/Final.wav", "Final" }, { "D:\\.hidden", ".hidden" }, { "", "" },
+    };
+
+    for (const auto& [path, name] : tracks)
+        EXPECT_EQ (vd::trackNameOf (path), name) << path;
+
+    // Enharmonic names sort together.
+    const std::pair<const char*, int> keys[] = {
+        { "C#m", 1 }, { "Db", 1 }, { "D#", 3 }, { "Ebm", 3 }, { "Gb", 6 }, { "Ab", 8 }, { "Bb", 10 }, { "A#", 10 },
+        { "Cb", 11 }, { "E#", 5 },  { "B#", 0 }, { "cm", 99 }, { "H", 99 }, { "", 99 },
+    };
+
+    for (const auto& [key, pitchClass] : keys)
+        EXPECT_EQ (vd::pitchClassOfNote (key), pitchClass) << key;
 }
 }

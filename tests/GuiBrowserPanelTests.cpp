@@ -538,13 +538,33 @@ TEST_F (GuiBrowserPanel, SearchMatchesEveryWordInAnyPartIgnoringCase)
     EXPECT_EQ (visibleFileNames(), juce::StringArray ("Other Kick.wav"));
 }
 
-TEST_F (GuiBrowserPanel, KeyAndLengthOrdersAreStable)
+TEST_F (GuiBrowserPanel, APackMadeOnWindowsNamesItsTracksByTheirFileNames)
+{
+    auto kick = oneShot ("Big Kick.wav");
+    kick.source = "C:\\\\Music\\\\Night_Drive.wav"; // written into the manifest's JSON as it stands
+    writePack ("A", "2024-01-01", { kick, oneShot ("Snare.wav") }, { kick.source });
+    open();
+
+    ASSERT_EQ (page->getTrackFilter().getNumItems(), 2);
+    EXPECT_EQ (page->getTrackFilter().getItemText (1), "Night Drive");
+
+    search ("music"); // the folders are no part of the name a row shows and is found by
+    EXPECT_TRUE (visibleFileNames().isEmpty());
+    search ("night drive");
+    EXPECT_EQ (visibleFileNames(), juce::StringArray ("Big Kick.wav"));
+
+    search ("");
+    page->getTrackFilter().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (visibleFileNames(), juce::StringArray ("Big Kick.wav"));
+}
+
+TEST_F (GuiBrowserPanel, KeyAndLengthOrdersAreStableAndFileEnharmonicKeysTogether)
 {
     std::vector<TestSound> sounds;
 
     for (const auto& [name, key, length] : std::vector<std::tuple<const char*, const char*, int>> {
              { "b.wav", "B", 300 }, { "empty.wav", "", 100 }, { "csharp.wav", "C#m", 300 }, { "lower.wav", "am", 200 },
-             { "dflat.wav", "Db", 100 }, { "c1.wav", "Cm", 300 }, { "c2.wav", "C", 200 } })
+             { "d.wav", "D", 250 },         { "dflat.wav", "Db", 100 }, { "c1.wav", "Cm", 300 }, { "c2.wav", "C", 200 } })
     {
         auto sound = loopSound (name, 0.0, 0, "chord_loop");
         sound.key = key;
@@ -556,13 +576,13 @@ TEST_F (GuiBrowserPanel, KeyAndLengthOrdersAreStable)
     open();
 
     page->getSortBox().setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (visibleFileNames().joinIntoString (" "), "c1.wav c2.wav csharp.wav dflat.wav b.wav empty.wav lower.wav");
+    EXPECT_EQ (visibleFileNames().joinIntoString (" "), "c1.wav c2.wav csharp.wav dflat.wav d.wav b.wav empty.wav lower.wav");
 
     page->getSortBox().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (visibleFileNames().joinIntoString (" "), "empty.wav dflat.wav lower.wav c2.wav b.wav csharp.wav c1.wav");
+    EXPECT_EQ (visibleFileNames().joinIntoString (" "), "empty.wav dflat.wav lower.wav c2.wav d.wav b.wav csharp.wav c1.wav");
 
     page->getSortBox().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (visibleFileNames().joinIntoString (" "), "b.wav empty.wav csharp.wav lower.wav dflat.wav c1.wav c2.wav");
+    EXPECT_EQ (visibleFileNames().joinIntoString (" "), "b.wav empty.wav csharp.wav lower.wav d.wav dflat.wav c1.wav c2.wav");
 }
 
 TEST_F (GuiBrowserPanel, EveryRebuildClearsTheSelectionWhileThePreviewPlaysOn)

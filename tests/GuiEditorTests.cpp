@@ -435,6 +435,83 @@ TEST_F (GuiEditor, AboutCreditsWhatThisBuildUses)
 }
 
 //==============================================================================
+/** The editor on screen in a window of its own, as a host embeds it. */
+class GuiEditorWindows : public GuiEditor
+{
+protected:
+    juce::Component hostWindow;
+
+    GuiEditorWindows()
+    {
+        hostWindow.setBounds (0, 0, 1200, 800);
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
+        open();
+        editor->addToDesktop (0, hostWindow.getWindowHandle());
+        editor->setVisible (true);
+        tick();
+    }
+
+    ~GuiEditorWindows() override { editor.reset(); }
+
+    /** A third of a second of the editor's timer, which looks whether its window is seen. */
+    void tick()
+    {
+        for (int i = 0; i < 10; ++i)
+            editor->timerCallback();
+    }
+
+    /** Opens About and a message box over the editor, and one over the BROWSE page. */
+    void openWindows()
+    {
+        editor->showAbout();
+        editor->showMessage ("Packs folder", "New packs go to ~/First.");
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions().withTitle ("Rename pack").withMessage ("Taken.").withButton ("OK")
+                                          .withAssociatedComponent (&editor->getBrowserPanel()),
+                                      nullptr);
+        ASSERT_TRUE (vdtest::runMessageLoopUntil ([] { return alertWindows().size() == 3; }, 2000));
+        ASSERT_NE (editor->getOpenDialog(), nullptr);
+    }
+
+    static bool noWindowLeft()
+    {
+        return vdtest::runMessageLoopUntil ([] { return alertWindows().empty(); }, 2000);
+    }
+};
+
+TEST_F (GuiEditorWindows, HidingOrDestroyingTheEditorClosesItsWindows)
+{
+    openWindows();
+    editor->setVisible (false);
+    EXPECT_EQ (editor->getOpenDialog(), nullptr);
+    EXPECT_TRUE (noWindowLeft());
+
+    editor->setVisible (true);
+    tick();
+    openWindows();
+    editor.reset();
+    EXPECT_TRUE (noWindowLeft());
+}
+
+TEST_F (GuiEditorWindows, AHostHidingItsOwnWindowClosesAbout)
+{
+    openWindows();
+    tick();
+    ASSERT_NE (editor->getOpenDialog(), nullptr); // seen: nothing closes
+
+    hostWindow.setVisible (false); // the editor itself stays visible, inside a hidden window
+    tick();
+    EXPECT_EQ (editor->getOpenDialog(), nullptr);
+    EXPECT_TRUE (noWindowLeft());
+
+    hostWindow.setVisible (true);
+    tick();
+    editor->showAbout();
+    tick();
+    EXPECT_NE (editor->getOpenDialog(), nullptr); // shown again, it opens windows as before
+}
+
+//==============================================================================
 class GuiMakeAgain : public GuiEditor
 {
 protected:

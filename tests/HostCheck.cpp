@@ -6,7 +6,10 @@
 
 #include "TestHelpers.h"
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -277,6 +280,14 @@ void checkEditor (juce::AudioPluginInstance& plugin)
                "editor opens at 1180 x 760, not " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
 }
 
+// The host owns the audio: nothing the plug-in does loads the JACK library into the host.
+void checkJackLeftAlone()
+{
+    std::ifstream maps ("/proc/self/maps");
+    const std::string mapped ((std::istreambuf_iterator<char> (maps)), std::istreambuf_iterator<char>());
+    check (! mapped.empty() && mapped.find ("libjack") == std::string::npos, "libjack is not loaded into the host");
+}
+
 /** Points the program's folders at a fresh temporary folder, so the check never reads or
     writes the user's settings and packs, and turns the automatic update check off. */
 juce::File isolateFolders()
@@ -308,6 +319,7 @@ int main (int argc, char** argv)
         checkStateRoundTrip (*plugin);
         checkRestoredKitPlays (*plugin);
         checkEditor (*plugin);
+        checkJackLeftAlone();
     }
 
     plugin.reset();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GuiDriving.h"
 #include "Language.h"
 #include "PackFixtures.h"
 #include "PageFixtures.h"
@@ -646,7 +647,7 @@ TEST_F (GuiKitExport, AKitFolderHoldsTheNumberedWavsAndTheRackAndIsShown)
 
     const vdtest::ScopedEnvironment path ("PATH", (makeLauncherStubs (revealLog).getFullPathName() + ":"
                                                   + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8());
-    page.exportKitInto (target, page.kitName());
+    page.exportKitInto (target);
 
     const auto kitFolder = target.getChildFile ("Drums Kit 2");
     EXPECT_EQ (page.getStatusText(), "Kit written to Drums Kit 2");
@@ -660,8 +661,30 @@ TEST_F (GuiKitExport, AKitFolderHoldsTheNumberedWavsAndTheRackAndIsShown)
     const auto shown = revealLog.loadFileAsString();
     EXPECT_TRUE (shown.contains (kitFolder.getFullPathName()) || shown.contains (juce::URL (kitFolder).toString (false))) << shown;
 
-    page.exportKitInto (target.getChildFile ("missing"), page.kitName());
+    page.exportKitInto (target.getChildFile ("missing"));
     EXPECT_EQ (page.getStatusText(), "Kit written to Drums Kit 2") << "a folder that is gone ends the export silently";
+}
+
+TEST_F (GuiKitExport, APackOpenedWhileTheFolderChooserIsOpenIsExportedUnderItsOwnName)
+{
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.createDirectory());
+    const auto drums = makePack ("Drums", drumSounds);
+    const auto beats = makePack ("Beats", { { "kick_09", "kick" } }, "2024-02-01");
+    const vdtest::ScopedEnvironment path ("PATH", (makeLauncherStubs (revealLog).getFullPathName() + ":"
+                                                  + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8());
+
+    auto& page = show (drums);
+    page.exportKit (false);
+    show (beats);
+    ASSERT_TRUE (vdtest::acceptFileChooser ("Open"));
+
+    const auto kitFolder = desktop.getChildFile ("Beats Kit");
+    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return kitFolder.getChildFile ("Beats Kit.adg").existsAsFile(); }, 5000))
+        << page.getStatusText();
+    EXPECT_TRUE (kitFolder.getChildFile ("01 C1 09.wav").existsAsFile());
+    EXPECT_FALSE (desktop.getChildFile ("Drums Kit").exists());
+    desktop.deleteRecursively();
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GuiDriving.h"
 #include "Language.h"
 #include "PackFixtures.h"
 #include "PageFixtures.h"
@@ -10,6 +11,7 @@
 #include "packs/Folders.h"
 #include "packs/SafeJson.h"
 #include "pages/MakePanel.h"
+#include "platform/UserFolders.h"
 #include "pages/MakeProgressView.h"
 #include "processor/VendaroProcessor.h"
 
@@ -212,6 +214,57 @@ TEST_F (GuiMakePanel, ADroppedFolderGivesItsAudioFilesButNotResourceFilesTextOrA
 
     EXPECT_TRUE (page->getTracks()[0].second.isNotEmpty());
     EXPECT_EQ (page->getNameEditor().getText(), "Song Pack");
+}
+
+/** The folder JUCE's own file chooser, opened by ADD, shows first; empty when none opened. */
+juce::File addChooserFolder (MakePanel& page)
+{
+    page.chooseFiles();
+    juce::FileChooserDialogBox* box = nullptr;
+
+    if (! vdtest::runMessageLoopUntil ([&] { return (box = vdtest::fileChooserDialog()) != nullptr; }, 3000))
+        return {};
+
+    std::function<juce::FileBrowserComponent* (juce::Component&)> browserIn = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                return browser;
+
+            if (auto* inner = browserIn (*child))
+                return inner;
+        }
+
+        return static_cast<juce::FileBrowserComponent*> (nullptr);
+    };
+
+    const auto* browser = browserIn (*box);
+    const auto shown = browser != nullptr ? browser->getRoot() : juce::File();
+    box->exitModalState (0);
+    vdtest::runMessageLoopUntil ([] { return vdtest::fileChooserDialog() == nullptr; }, 2000);
+    return shown;
+}
+
+TEST_F (GuiMakePanel, AddStartsInTheLastAddedTracksFolderElseMusicElseHome)
+{
+    const auto music = vd::musicFolder();
+    ASSERT_TRUE (music.createDirectory());
+    open();
+    EXPECT_EQ (addChooserFolder (*page), music);
+
+    const auto album = folder.getChildFile ("Album");
+    page->addFiles ({ track ("first.wav"), writeTrack (album.getChildFile ("second.wav")).getFullPathName() });
+    EXPECT_EQ (addChooserFolder (*page), album);
+
+    // A new page knows the saved list's last track; a folder that is gone is passed over.
+    open();
+    EXPECT_EQ (addChooserFolder (*page), album);
+    album.deleteRecursively();
+    EXPECT_EQ (addChooserFolder (*page), music);
+
+    const auto bareHome = vdtest::freshFolder ("bare-home");
+    const vdtest::ScopedEnvironment home ("HOME", bareHome.getFullPathName().toRawUTF8());
+    EXPECT_EQ (addChooserFolder (*page), bareHome);
 }
 
 TEST_F (GuiMakePanel, ListedPathsCountExactlyButOneBatchIgnoresCase)

@@ -58,19 +58,20 @@ TEST (PackList, ListsAPackFolderReachedTwiceOnce)
     EXPECT_EQ (packs[0].id, "one");
 }
 
-TEST (PackList, CountsEverySampleWhileThePackDropsTheUnsafeOnes)
+TEST (PackList, CountsTheSoundsThePackShowsNotTheOnesItDrops)
 {
     const auto root = vdtest::freshFolder ("pack-list-count");
+    const char* dropped[] = { "../x.wav", "/etc/passwd", "C:\\\\x.wav", "a/./b.wav", "" };
     juce::StringArray samples;
 
     for (int i = 0; i < 20; ++i)
-        samples.add ("{ \"file\": \"" + juce::String (i < 3 ? "../x.wav" : "s.wav") + "\" }");
+        samples.add ("{ \"file\": \"" + juce::String (i < 5 ? dropped[i] : "s.wav") + "\" }");
 
     const auto folder = vdtest::writePack (root, "Pack", vdtest::manifestWith ("\"samples\": [" + samples.joinIntoString (",") + "]"));
     const auto packs = vd::listPacksIn ({ root.getFullPathName() });
     ASSERT_EQ (packs.size(), 1);
-    EXPECT_EQ (packs[0].sampleCount, 20);
-    EXPECT_EQ (vd::readPack (folder)->sounds.size(), 17u);
+    EXPECT_EQ (vd::readPack (folder)->sounds.size(), 15u);
+    EXPECT_EQ (packs[0].sampleCount, 15);
 }
 
 TEST (PackList, SeesAManifestChangedOrRemovedSinceTheLastListing)

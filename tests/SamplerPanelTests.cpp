@@ -350,8 +350,10 @@ TEST_F (GuiSamplerPanel, ASoundThatCannotBeLoadedLeavesTheSamplerAsItWas)
 
 TEST_F (GuiSamplerPanel, RowsShowTheNameAfterTheFirstUnderscoreAndLoadOnAPress)
 {
+    // Nothing after an underscore, or none at all: the whole base name, never an empty row.
     const std::pair<const char*, const char*> names[] = {
-        { "012_deep_kick.wav", "deep kick" }, { "kick.wav", "" }, { "a_b_c.wav", "b c" }, { "_x.wav", "x" }, { "a_.wav", "" },
+        { "012_deep_kick.wav", "deep kick" }, { "kick.wav", "kick" }, { "a_b_c.wav", "b c" }, { "_x.wav", "x" },
+        { "a_.wav", "a_" },                  { "take_ _.wav", "take_ _" }, { "_.wav", "_" },   { "snare", "snare" },
     };
 
     for (const auto& [file, shown] : names)

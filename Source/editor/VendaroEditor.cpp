@@ -14,6 +14,7 @@
 #include "packs/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"
+#include "platform/WindowVisibility.h"
 #include "processor/VendaroProcessor.h"
 
 #include <cmath>
@@ -25,18 +26,13 @@ constexpr int minimumWidth = 1000, minimumHeight = 660;
 constexpr int maximumWidth = 2600, maximumHeight = 1800;
 constexpr int headerHeight = 76;
 constexpr int tooltipDelayMs = 600;
+constexpr int visibilityCheckTicks = 10; // about three times a second
 constexpr int showLicencesResult = 2;
 constexpr int acceptResult = 1;
 
 const juce::Colour creamText { 0xfff2ede6 };
 const juce::Colour dimCreamText { 0x8cf2ede6 };
 const juce::Colour midiLightColour { 0xff8ce673 };
-
-/** The file name of a stored track path, whichever separator it was written with. */
-juce::String trackFileName (const juce::String& path)
-{
-    return path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-}
 
 bool isExistingTrack (const juce::String& path)
 {
@@ -98,6 +94,7 @@ VendaroEditor::VendaroEditor (VendaroProcessor& p)
 
 VendaroEditor::~VendaroEditor()
 {
+    closeOwnWindows();
     processor.engineClient.removeChangeListener (this);
     setLookAndFeel (nullptr);
 }
@@ -293,6 +290,9 @@ void VendaroEditor::timerCallback()
         vd::reloadLanguage();
     }
 
+    if (tickCount % visibilityCheckTicks == 0)
+        followVisibility();
+
     if (shownLanguage != vd::currentLanguage())
         refreshTexts();
 
@@ -306,6 +306,19 @@ void VendaroEditor::timerCallback()
 void VendaroEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     repaint (bannerArea.expanded (20));
+}
+
+void VendaroEditor::visibilityChanged() { followVisibility(); }
+void VendaroEditor::parentHierarchyChanged() { followVisibility(); }
+
+void VendaroEditor::followVisibility()
+{
+    const bool onScreen = vd::isOnScreen (*this);
+
+    if (wasOnScreen && ! onScreen)
+        closeOwnWindows();
+
+    wasOnScreen = onScreen;
 }
 
 //==============================================================================
@@ -453,6 +466,32 @@ void VendaroEditor::closeDialog (const juce::Component::SafePointer<juce::AlertW
         openDialog.reset();
 }
 
+void VendaroEditor::closeOwnWindows()
+{
+    openDialog.reset();
+    folderChooser.reset();
+
+    // The pages' dialogs and the message boxes over the editor or its pages are desktop windows
+    // made in the editor's look; their callbacks take the dismissal as a cancel.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> ours;
+
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i));
+            window != nullptr && &window->getLookAndFeel() == &lookAndFeel)
+            ours.add (window);
+
+    for (auto& window : ours)
+    {
+        if (window == nullptr)
+            continue;
+
+        window->setVisible (false);
+        window->setLookAndFeel (nullptr); // deleted later by JUCE or its page, perhaps after the editor
+        window->exitModalState (0);
+    }
+}
+
 void VendaroEditor::showAbout()
 {
     auto& dialog = openNewDialog (makeDialog (vd::tr ("About Vendaro"), aboutText()));
@@ -551,7 +590,7 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
         if (isExistingTrack (path))
             request.tracks.add ({ path, stem });
         else
-            missing.add (trackFileName (path));
+            missing.add (vd::storedFileName (path));
     }
 
     if (request.tracks.isEmpty())

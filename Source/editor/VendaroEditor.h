@@ -31,8 +31,12 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    /** Hidden or taken off its window: the editor's own windows close (see closeOwnWindows). */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** Every 33 ms: the MIDI light, the language, the footer and the banner's animation. */
+    /** Every 33 ms: the MIDI light, the language, the footer, the banner's animation, and about
+        three times a second whether the editor is still seen. */
     void timerCallback() override;
 
     /** Shows a page (0 MAKE, 1 BROWSE, 2 KIT, 3 SAMPLER); KIT and SAMPLER take the MIDI. */
@@ -97,6 +101,12 @@ private:
     std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& text);
     /** Deletes the open dialog when it is still the one given. */
     void closeDialog (const juce::Component::SafePointer<juce::AlertWindow>& dialog);
+    /** Closes, as cancelled, every window of the editor that lies outside it: its dialog, the
+        packs-folder chooser, the pages' dialogs and the message boxes over the editor. */
+    void closeOwnWindows();
+    /** Closes the editor's own windows once it stops being seen (hidden by the host, or its
+        window hidden). */
+    void followVisibility();
 
     VendaroProcessor& processor;
     vd::LookAndFeel lookAndFeel;
@@ -119,6 +129,7 @@ private:
     float bannerPhase = 0.0f;
     int tickCount = 0;
     int shownLanguage = -1;
+    bool wasOnScreen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroEditor)
 };

@@ -21,13 +21,6 @@ namespace
         return text[1] == 'b' ? -1 : 0;
     }
 
-    /** The root's pitch class 0..11 with a flat applied, or -1 when the text has no pitch class. */
-    int rootPitchOf (const juce::String& text)
-    {
-        const auto pitchClass = pitchClassOf (text);
-        return pitchClass < 0 ? -1 : (pitchClass + flatOffsetOf (text) + 12) % 12;
-    }
-
     /** The octave after a note's pitch name: white space, an optional sign and decimal digits;
         0 when there are none. Large numbers are held at a size that cannot overflow. */
     int octaveOf (const juce::String& note)
@@ -56,6 +49,18 @@ int pitchClassOf (const juce::String& text)
     return name.isEmpty() ? -1 : pitchClassNames().indexOf (name);
 }
 
+int enharmonicPitchClassOf (const juce::String& text)
+{
+    constexpr int naturals[] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
+    const auto letter = text[0];
+
+    if (letter < 'A' || letter > 'G')
+        return -1;
+
+    const auto accidental = text[1] == '#' ? 1 : flatOffsetOf (text);
+    return (naturals[letter - 'A'] + accidental + 12) % 12;
+}
+
 juce::String keyLabel (const Sound& sound)
 {
     if (sound.note.isNotEmpty())
@@ -75,11 +80,11 @@ int rootNoteOf (const Sound& sound)
     if (const auto pitchClass = pitchClassOf (sound.note); pitchClass >= 0)
         return juce::jlimit (0, 127, pitchClass + flatOffsetOf (sound.note) + 12 * octaveOf (sound.note) + 12);
 
-    if (rootPitchOf (sound.chord) >= 0)
-        return rootPitchOf (sound.chord) + 48;
+    if (enharmonicPitchClassOf (sound.chord) >= 0)
+        return enharmonicPitchClassOf (sound.chord) + 48;
 
-    if (rootPitchOf (sound.key) >= 0 && isPitchedLoop (sound, { "drum_loop", "top_loop", "perc_loop" }))
-        return rootPitchOf (sound.key) + 60;
+    if (enharmonicPitchClassOf (sound.key) >= 0 && isPitchedLoop (sound, { "drum_loop", "top_loop", "perc_loop" }))
+        return enharmonicPitchClassOf (sound.key) + 60;
 
     return 60;
 }

@@ -5,6 +5,8 @@
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+
 namespace vd
 {
 namespace
@@ -76,7 +78,7 @@ namespace
 
         for (const auto& sample : *samples)
         {
-            auto file = fileInsidePack (pack.folder, sample["file"].toString());
+            auto file = shownSampleFile (pack.folder, sample);
 
             if (! file)
                 continue;
@@ -115,6 +117,22 @@ namespace
         if (c == '=') return 64;
         return -1;
     }
+}
+
+std::optional<juce::File> shownSampleFile (const juce::File& packFolder, const juce::var& sample)
+{
+    return fileInsidePack (packFolder, sample["file"].toString());
+}
+
+int shownSampleCount (const juce::var& manifest, const juce::File& packFolder)
+{
+    const auto* samples = manifest["samples"].getArray();
+
+    if (samples == nullptr)
+        return 0;
+
+    return (int) std::count_if (samples->begin(), samples->end(),
+                                [&] (const juce::var& sample) { return shownSampleFile (packFolder, sample).has_value(); });
 }
 
 juce::var readPackManifest (const juce::File& folder)

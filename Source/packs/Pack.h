@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,13 @@ struct Pack
 
 /** The largest manifest.json that is read. */
 constexpr juce::int64 maxManifestBytes = 67108864;
+
+/** The file of one entry of a manifest's "samples", or nothing when the pack does not show
+    the entry because its file name leaves the pack folder. */
+std::optional<juce::File> shownSampleFile (const juce::File& packFolder, const juce::var& sample);
+
+/** How many entries of the manifest's "samples" the pack in the folder shows. */
+int shownSampleCount (const juce::var& manifest, const juce::File& packFolder);
 
 /** The folder's manifest when it is a valid pack manifest, else a void var. */
 juce::var readPackManifest (const juce::File& folder);

@@ -41,8 +41,7 @@ namespace
         summary.id = manifest["id"].toString();
         summary.created = manifest["created"].toString();
 
-        if (const auto* samples = manifest["samples"].getArray())
-            summary.sampleCount = samples->size();
+        summary.sampleCount = shownSampleCount (manifest, folder);
 
         return summary;
     }

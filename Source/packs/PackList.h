@@ -11,7 +11,7 @@ struct PackInfo
     juce::String id;
     juce::String created;
     juce::File folder;
-    /** Entries of the manifest's "samples", counted before any sound is dropped. */
+    /** The sounds the pack shows: its manifest's "samples" less those it drops. */
     int sampleCount = 0;
 };
 

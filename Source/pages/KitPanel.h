@@ -85,9 +85,10 @@ public:
     void showExportMenu();
     /** The tray's choice: straight into Live's User Library, or a folder the user picks. */
     void exportKit (bool toLive);
-    /** The folder chooser's result: writes the kit, under the name it had when the chooser
-        opened, as one kit folder (numbered WAVs and the rack) into the chosen folder. */
-    void exportKitInto (const juce::File& folder, const juce::String& name);
+    /** The folder chooser's result: writes the open pack's kit under its name, both taken when
+        the folder is chosen (the pack may have changed while the chooser was open), as one
+        kit folder (numbered WAVs and the rack) into the chosen folder. */
+    void exportKitInto (const juce::File& folder);
     void exportFinished (const juce::String& error, const juce::File& wavFolder, const juce::File& rack, bool toLive);
     juce::String kitName() const;
 

@@ -9,6 +9,7 @@
 #include "editor/Icons.h"
 #include "packs/MusicalKeys.h"
 #include "pages/PadView.h"
+#include "pages/SoundLabels.h"
 #include "processor/KitModel.h"
 
 namespace
@@ -31,12 +32,6 @@ void placeHeaderButton (juce::TextButton& button, int minimum, juce::Rectangle<i
     const auto width = textWidth (button, minimum);
     const auto slot = row.removeFromRight (width);
     button.setBounds (slot.getX() + (slot.getWidth() - width) / 2, y, width, 28);
-}
-
-/** The file name of a stored path without folder and extension. */
-juce::String baseName (const juce::String& path)
-{
-    return juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 }
 }
 
@@ -184,7 +179,7 @@ void KitPanel::paintRightColumn (juce::Graphics& g, const vd::Sound* sound, juce
                     juce::Justification::centredLeft, true);
 
         const auto key = vd::keyLabel (*sound);
-        const auto sourceName = baseName (sound->source).replace ("_", " ");
+        const auto sourceName = vd::sourceTrackName (*sound);
         g.setColour (dimText);
         g.setFont (vd::textFont (11.5f));
         g.drawText (key.isEmpty() ? sourceName : key + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) + sourceName,

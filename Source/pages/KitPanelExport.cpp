@@ -51,7 +51,7 @@ void KitPanel::exportKit (bool toLive)
 
         // The chooser belongs to the page: destroying the page destroys it and its callback.
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [this, name = kitName()] (const juce::FileChooser& chosen) { exportKitInto (chosen.getResult(), name); });
+                              [this] (const juce::FileChooser& chosen) { exportKitInto (chosen.getResult()); });
         return;
     }
 
@@ -67,13 +67,13 @@ void KitPanel::exportKit (bool toLive)
     exportFinished (result.getErrorMessage(), wavFolder, rack, true);
 }
 
-void KitPanel::exportKitInto (const juce::File& folder, const juce::String& name)
+void KitPanel::exportKitInto (const juce::File& folder)
 {
     if (pack == nullptr || ! folder.isDirectory())
         return;
 
     juce::File wavFolder, rack;
-    const auto result = vd::exportDrumRack (kitTree(), *pack, name, folder, folder, wavFolder, rack);
+    const auto result = vd::exportDrumRack (kitTree(), *pack, kitName(), folder, folder, wavFolder, rack);
 
     // One kit folder holding the WAVs and the rack; a rack that cannot move stays beside it.
     if (const auto inKitFolder = wavFolder.getChildFile (rack.getFileName()); result.wasOk() && vd::renameNoReplace (rack, inKitFolder))

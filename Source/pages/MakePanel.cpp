@@ -7,6 +7,7 @@
 #include "packs/Folders.h"
 #include "packs/PackFileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
 
 #include <cmath>
@@ -335,7 +336,7 @@ void MakePanel::filesDropped (const juce::StringArray& files, int, int)
 
 void MakePanel::chooseFiles()
 {
-    chooser = std::make_unique<juce::FileChooser> (vd::tr ("Add tracks or stems"), juce::File(),
+    chooser = std::make_unique<juce::FileChooser> (vd::tr ("Add tracks or stems"), chooserFolder(),
                                                    "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a", true);
 
     const auto mode = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
@@ -352,6 +353,17 @@ void MakePanel::chooseFiles()
 
         safePage->addFiles (paths);
     });
+}
+
+juce::File MakePanel::chooserFolder() const
+{
+    const auto lastTrack = lastAddedTrack.isNotEmpty() || tracks.isEmpty() ? lastAddedTrack : tracks.getLast().first;
+
+    for (const auto& folder : { vd::storedFile (lastTrack).getParentDirectory(), vd::musicFolder() })
+        if (folder.isDirectory())
+            return folder;
+
+    return vd::homeFolder();
 }
 
 void MakePanel::addFiles (const juce::StringArray& paths)
@@ -386,8 +398,13 @@ void MakePanel::addFiles (const juce::StringArray& paths)
         listed.insert (entry.first);
 
     for (const auto& path : batch)
+    {
         if (listed.insert (path).second)
+        {
             tracks.add ({ path, vd::guessTrackKind (path, batch) });
+            lastAddedTrack = path;
+        }
+    }
 
     tracks = vd::flattenGroups (tracks);
 

@@ -97,6 +97,9 @@ public:
     void applyPackRequest (const PackRequest& request);
 
     void chooseFiles();
+    /** Where ADD's chooser starts: the folder of the track added last (or, before any addition,
+        of the list's last track), else the Music folder, else the home folder. */
+    juce::File chooserFolder() const;
     void addFiles (const juce::StringArray& paths);
     void showKindMenu (int row);
     void applyKindChoice (const juce::String& path, int itemId);
@@ -165,6 +168,7 @@ private:
     bool gatePassed = false;
     VendaroProcessor& processor;
     vd::TrackEntries tracks;
+    juce::String lastAddedTrack;
     bool dragOver = false;
     int hoverRemoveRow = -1, hoverKindRow = -1;
     juce::String announcedJobId, timedJobId;

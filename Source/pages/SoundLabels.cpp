@@ -3,6 +3,7 @@
 #include "Language.h"
 #include "editor/Categories.h"
 #include "packs/MusicalKeys.h"
+#include "platform/FileSystem.h"
 
 namespace vd
 {
@@ -24,7 +25,7 @@ juce::String dotSeparator()
 
 juce::String trackNameOf (const juce::String& path)
 {
-    const auto name = path.fromLastOccurrenceOf ("/", false, false);
+    const auto name = storedFileName (path);
     const auto dot = name.lastIndexOfChar ('.');
     return (dot > 0 ? name.substring (0, dot) : name).replaceCharacter ('_', ' ');
 }
@@ -36,7 +37,7 @@ juce::String sourceTrackName (const Sound& sound)
 
 int pitchClassOfNote (const juce::String& text)
 {
-    const auto pitchClass = pitchClassOf (text);
+    const auto pitchClass = enharmonicPitchClassOf (text);
     return pitchClass < 0 ? 99 : pitchClass;
 }
 

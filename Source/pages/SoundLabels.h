@@ -11,13 +11,14 @@ juce::String sampleCategoryLabel (const Sound& sound);
 /** Two spaces, a middle dot and two spaces: the separator of the page's summary lines. */
 juce::String dotSeparator();
 
-/** A track's display name: its file name without folder and extension, "_" as spaces. */
+/** A track's display name: its file name (storedFileName) without extension, "_" as spaces. */
 juce::String trackNameOf (const juce::String& path);
 
 /** The display name of the track the sound was cut from. */
 juce::String sourceTrackName (const Sound& sound);
 
-/** The key's pitch class 0..11 for the key order; 99 when the text names none. */
+/** The key's pitch class 0..11 for the key order, enharmonic names alike ("C#m" and "Db"
+    together); 99 when the text names none. */
 int pitchClassOfNote (const juce::String& text);
 
 /** Whether the preview treats the sound as a loop: its section is exactly "loop". */

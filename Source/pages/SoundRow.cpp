@@ -23,7 +23,10 @@ juce::String SoundRow::displayName (const juce::File& file)
 {
     const auto base = file.getFileNameWithoutExtension();
     const auto underscore = base.indexOfChar ('_');
-    return underscore < 0 ? juce::String() : base.substring (underscore + 1).replaceCharacter ('_', ' ');
+    const auto afterUnderscore = underscore < 0 ? juce::String() : base.substring (underscore + 1).replaceCharacter ('_', ' ');
+
+    // A name with nothing after an underscore (or without one) shows whole.
+    return afterUnderscore.trim().isEmpty() ? base : afterUnderscore;
 }
 
 void SoundRow::mouseDown (const juce::MouseEvent&)

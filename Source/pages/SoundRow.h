@@ -17,7 +17,7 @@ public:
     int getRow() const noexcept { return row; }
 
     /** The name a row shows for a sound file's base name: what follows its first "_", with
-        every "_" as a space; empty without an "_". */
+        every "_" as a space; the whole base name when that leaves nothing to show. */
     static juce::String displayName (const juce::File& file);
 
     void mouseDown (const juce::MouseEvent& event) override;

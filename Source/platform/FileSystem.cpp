@@ -129,6 +129,11 @@ juce::File storedFile (const juce::var& path)
     return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
 }
 
+juce::String storedFileName (const juce::String& path)
+{
+    return path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+}
+
 bool samePath (const juce::String& a, const juce::String& b)
 {
     return a == b;

@@ -33,6 +33,11 @@ FileStamp fileStamp (const juce::File& file);
     File when the path is not an absolute path on this system. */
 juce::File storedFile (const juce::var& path);
 
+/** The file name, extension included, at the end of a path as a pack or a project stored it.
+    A backslash separates folders as "/" does, so a track a pack made on Windows names
+    C:\Music\Night Drive.wav shows as Night Drive.wav. For showing a name only. */
+juce::String storedFileName (const juce::String& path);
+
 /** Whether two paths name the same place. Linux file systems are case-sensitive, so the full
     paths are compared exactly: two names that differ only in case are two files. */
 bool samePath (const juce::String& a, const juce::String& b);
