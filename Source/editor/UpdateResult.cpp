@@ -33,7 +33,7 @@ bool shouldOffer (bool ok, const Release& release, bool manual)
 juce::String manualCheckMessage (bool ok)
 {
     if (ok)
-        return tr ("Vendaro %1 is the latest version.").replace ("%1", programVersion());
+        return tr ("Vendaro %1 is the latest version.", { programVersion() });
 
     return tr ("Couldn't reach") + " " + siteHost + ". " + tr ("Check your internet connection and try again.");
 }

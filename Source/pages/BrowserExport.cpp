@@ -8,7 +8,7 @@ namespace vd::browseExport
 std::vector<TrayItem> trayItems (int selectedCount)
 {
     const auto picked = selectedCount == 1 ? tr ("Only the 1 sound you picked")
-                      : selectedCount > 1  ? tr ("Only the %1 sounds you picked").replace ("%1", juce::String (selectedCount))
+                      : selectedCount > 1  ? tr ("Only the %1 sounds you picked", { juce::String (selectedCount) })
                                            : tr ("Pick sounds in the list first");
 
     return { { packAsFolder, 9, tr ("Pack as a folder"), tr ("The WAVs in their category folders"), juce::Colour (0xffff9e33), true },
@@ -44,8 +44,6 @@ juce::String statusText (const Result& result)
     if (result.error.isNotEmpty())
         return result.error;
 
-    return tr ("Exported %1 sounds to %2")
-        .replace ("%1", juce::String (result.count))
-        .replace ("%2", homeShortened (juce::File (result.written)));
+    return tr ("Exported %1 sounds to %2", { juce::String (result.count), homeShortened (juce::File (result.written)) });
 }
 }
