@@ -73,11 +73,6 @@ juce::File musicFolder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 }
 
-juce::File childOf (const juce::File& folder, const juce::String& relativePath)
-{
-    return folder == juce::File() ? juce::File() : folder.getChildFile (relativePath);
-}
-
 juce::File desktopFolder()
 {
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
