@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 #include "packs/Pack.h"
 #include "packs/PackFileOperations.h"
+#include "platform/FileSystem.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -367,8 +368,15 @@ TEST (PackFolderName, KeepsTheTypedNameButForWhatCannotStandInAFolderName)
           juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe6\x97\xa5"), 85) }, // 255 bytes
     };
 
+    const juce::File packs ("/packs");
+
     for (const auto& [typed, folderName] : cases)
+    {
         EXPECT_EQ (vd::packFolderName (typed), folderName) << typed;
+
+        if (folderName.isNotEmpty())
+            EXPECT_EQ (vd::childOf (packs, folderName).getParentDirectory(), packs) << "one folder of the packs folder: " << typed;
+    }
 }
 
 class RenamePack : public PackFiles
