@@ -428,7 +428,8 @@ juce::String VendaroEditor::aboutText()
                    "IN TIME uses the Rubber Band Library (Particular Programs), GPL licence. The engine also uses "
                    "PyTorch, NumPy, SciPy, scikit-learn, librosa, numba, soundfile (libsndfile, LGPL 2.1), python-soxr "
                    "(libsoxr, LGPL 2.1) and more; the plug-in is made with JUCE and decodes with FFmpeg. Their licence "
-                   "texts come with the engine.", { vd::updates::programVersion(), modelAuthorCredit(), vd::updates::siteHost });
+                   "texts come with the engine.",
+                   { vd::updates::programVersion(), modelAuthorCredit(), vd::updates::siteHost });
 }
 
 std::unique_ptr<juce::AlertWindow> VendaroEditor::makeDialog (const juce::String& title, const juce::String& text)
@@ -555,7 +556,8 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
     {
         showMessage (vd::tr ("Vendaro can't find the tracks"),
                      vd::tr ("The tracks %1 was made from aren't where they were any more:\n\n%2\n\n"
-                             "Put them back, or add them in MAKE again.", { pack.name, missing.joinIntoString ("\n") }));
+                             "Put them back, or add them in MAKE again.",
+                             { pack.name, missing.joinIntoString ("\n") }));
         return;
     }
 
@@ -568,7 +570,8 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
 
     if (! missing.isEmpty())
         showMessage (vd::tr ("Some tracks are missing"),
-                     vd::tr ("These aren't where they were any more, so they're left out:\n\n%1", { missing.joinIntoString ("\n") }));
+                     vd::tr ("These aren't where they were any more, so they're left out:\n\n%1",
+                             { missing.joinIntoString ("\n") }));
 }
 
 //==============================================================================

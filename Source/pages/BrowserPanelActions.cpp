@@ -85,7 +85,8 @@ void BrowserPanel::confirmDelete()
     if (pack == nullptr)
         return;
 
-    const auto question = vd::tr ("Move \"%1\" (%2 sounds) to the Trash?", { pack->name, juce::String ((int) pack->sounds.size()) });
+    const auto question = vd::tr ("Move \"%1\" (%2 sounds) to the Trash?",
+                                  { pack->name, juce::String ((int) pack->sounds.size()) });
 
     // The look's own two-button box: MOVE TO TRASH answers 1 (Return), CANCEL 0 (Escape).
     dialog.reset (getLookAndFeel().createAlertWindow (vd::tr ("Delete pack"), question, vd::tr ("MOVE TO TRASH"), vd::tr ("CANCEL"),

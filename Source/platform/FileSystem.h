@@ -39,9 +39,10 @@ bool isPlainRelativePath (const juce::String& text);
 
 /** The file at relativePath below folder, joined as text: juce::File's getChildFile and
     getSiblingFile read a leading "~" as a home folder, this never does. Empty when the folder
-    is not a rooted path or relativePath is not a plain relative path, so that the result
-    always lies below the folder (links are not followed). Every name from outside or typed
-    by the user (a pack, a sound, an export) is joined to its folder through this. */
+    is not a rooted path (an empty File among them, so that nothing is built under the root
+    folder for want of a base) or relativePath is not a plain relative path, so that the
+    result always lies below the folder (links are not followed). Every name from outside or
+    typed by the user (a pack, a sound, an export) is joined to its folder through this. */
 juce::File childOf (const juce::File& folder, const juce::String& relativePath);
 
 /** Whether two paths name the same place. Linux file systems are case-sensitive, so the full
