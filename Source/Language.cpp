@@ -52,6 +52,37 @@ juce::String tr (const juce::String& english)
     return found != table.end() && found->second.isNotEmpty() ? found->second : english;
 }
 
+juce::String fillPlaceholders (const juce::String& text, std::initializer_list<juce::String> values)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8() + 64);
+    auto runStart = text.getCharPointer();
+
+    for (auto p = runStart; ! p.isEmpty();)
+    {
+        const auto number = p[1] - '1';
+
+        if (*p != '%' || number < 0 || number >= (int) values.size())
+        {
+            ++p;
+            continue;
+        }
+
+        result.appendCharPointer (runStart, p);
+        result += *(values.begin() + number);
+        p += 2;
+        runStart = p;
+    }
+
+    result.appendCharPointer (runStart);
+    return result;
+}
+
+juce::String tr (const juce::String& english, std::initializer_list<juce::String> values)
+{
+    return fillPlaceholders (tr (english), values);
+}
+
 juce::String upperText (const juce::String& text)
 {
     return text.toUpperCase().replaceCharacters (juce::CharPointer_UTF8 ("\xc3\xa1\xc3\xa9\xc3\xad\xc3\xb3\xc3\xba\xc3\xbc\xc3\xb1"),

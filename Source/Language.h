@@ -2,13 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <map>
 
 namespace vd
 {
 /** The text in the current UI language; the English text itself when no translation exists.
-    Callers fill "%1" and "%2" after translation. */
+    Texts with placeholders go through the overload below. */
 juce::String tr (const juce::String& english);
+
+/** The text with "%1" to "%9" filled from values in one pass: a value that itself holds
+    "%2" stays as it is. A placeholder without a value, and any other "%", stay. */
+juce::String fillPlaceholders (const juce::String& text, std::initializer_list<juce::String> values);
+
+/** The translated text with its placeholders filled (fillPlaceholders). */
+juce::String tr (const juce::String& english, std::initializer_list<juce::String> values);
 
 /** The text in capitals for headings and buttons, Spanish accented letters included
     whatever the locale's character tables do. */

@@ -170,6 +170,59 @@ TEST_F (Favourites, ReadsAtMostTenThousand)
     EXPECT_FALSE (vd::isFavourite (kickPack.getChildFile ("s10000.wav")));
 }
 
+TEST_F (Favourites, ASaveKeepsTheEntriesBeyondTheCapThatItDidNotRead)
+{
+    // 12,000 favourites, written by another copy of the program.
+    juce::StringArray elements;
+
+    for (int i = 0; i < 12000; ++i)
+        elements.add (element (kickPack.getFullPathName() + "/s" + juce::String (i) + ".wav", kickPack.getFullPathName()));
+
+    writeFavouritesFile (elements);
+    ASSERT_EQ (vd::favouriteCount(), vd::maxFavourites);
+
+    EXPECT_TRUE (vd::setFavourite (kickPack.getChildFile ("k1.wav"), kickPack, true).failed()) << "the cap is reached";
+    EXPECT_FALSE (vd::isFavourite (kickPack.getChildFile ("k1.wav")));
+
+    ASSERT_TRUE (vd::setFavourite (kickPack.getChildFile ("s5.wav"), kickPack, false).wasOk());
+    ASSERT_TRUE (vd::setFavourite (kickPack.getChildFile ("k1.wav"), kickPack, true).wasOk());
+
+    const auto saved = savedSounds();
+    ASSERT_EQ (saved.size(), 12000);
+    EXPECT_EQ (saved[9998]["file"].toString(), kickPack.getFullPathName() + "/s9999.wav");
+    EXPECT_EQ (saved[9999]["file"].toString(), kickPack.getChildFile ("k1.wav").getFullPathName());
+    EXPECT_EQ (saved[10000]["file"].toString(), kickPack.getFullPathName() + "/s10000.wav");
+    EXPECT_EQ (saved[11999]["file"].toString(), kickPack.getFullPathName() + "/s11999.wav");
+
+    // The entries not read move with their pack too.
+    const auto renamed = packs.getChildFile ("Kicks 2");
+    ASSERT_TRUE (kickPack.moveFileTo (renamed));
+    vd::moveFavourites (kickPack, renamed);
+    EXPECT_EQ (savedSounds()[11999]["file"].toString(), renamed.getFullPathName() + "/s11999.wav");
+    EXPECT_EQ (savedSounds()[11999]["pack"].toString(), renamed.getFullPathName());
+}
+
+TEST_F (Favourites, AddingStopsAtTheCapWithAMessageAndSavesOnce)
+{
+    juce::StringArray elements;
+
+    for (int i = 0; i < vd::maxFavourites - 1; ++i)
+        elements.add (element (loopPack.getFullPathName() + "/s" + juce::String (i) + ".wav", loopPack.getFullPathName()));
+
+    writeFavouritesFile (elements);
+    const std::vector<vd::SoundInPack> sounds { { kickPack.getChildFile ("k1.wav"), kickPack },
+                                                { kickPack.getChildFile ("k2.wav"), kickPack } };
+
+    const auto added = vd::setFavourites (sounds, true);
+    EXPECT_EQ (added.getErrorMessage(), "You have 10,000 favourites, the most Vendaro keeps. Unmark some to add others.");
+    EXPECT_TRUE (vd::isFavourite (kickPack.getChildFile ("k1.wav")));
+    EXPECT_FALSE (vd::isFavourite (kickPack.getChildFile ("k2.wav")));
+    EXPECT_EQ (savedSounds().size(), vd::maxFavourites);
+
+    EXPECT_TRUE (vd::setFavourites (sounds, false).wasOk());
+    EXPECT_EQ (savedSounds().size(), vd::maxFavourites - 1);
+}
+
 TEST_F (Favourites, KeepsAnUnreadableFileAsideBeforeTheFirstWrite)
 {
     ASSERT_TRUE (vd::favouritesFile().replaceWithText ("{ \"sounds\": [ truncated"));

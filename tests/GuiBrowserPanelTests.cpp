@@ -4,6 +4,9 @@
 #include "pages/SoundLabels.h"
 #include "platform/FileSystem.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
 using vdtest::loopSound;
@@ -20,6 +23,8 @@ public:
     }
 
     juce::String lastPack() const { return processor->state.getProperty ("lastPack").toString(); }
+
+    juce::File savedWorkingFolder;
 
     std::vector<bool> enabledActions()
     {
@@ -90,6 +95,18 @@ TEST_F (GuiBrowserPanel, PackStatesAfterOpeningTheSwitcherAndTheButtons)
               t.processor->state.setProperty ("lastPack", packsRoot().getChildFile ("Gone").getFullPathName(), nullptr);
           },
           {}, "New", 2, realPack },
+        { "a relative lastPack is not looked up in the working folder",
+          [] (GuiBrowserPanel& t)
+          {
+              t.writePack ("Main", "2024-01-01", threeSounds);
+              const auto elsewhere = vdtest::freshFolder ("working-folder");
+              vdtest::writeSoundPack (elsewhere, "Stray", "2025-01-01", threeSounds);
+              t.savedWorkingFolder = juce::File::getCurrentWorkingDirectory();
+              ASSERT_TRUE (elsewhere.setAsCurrentWorkingDirectory());
+              t.processor->state.setProperty ("lastPack", "Stray", nullptr);
+          },
+          [] (GuiBrowserPanel& t) { t.savedWorkingFolder.setAsCurrentWorkingDirectory(); },
+          "Main", 2, { true, true, false, true, true } },
         { "lastPack names a missing Favourites folder",
           [] (GuiBrowserPanel& t)
           {
@@ -702,6 +719,41 @@ TEST_F (GuiBrowserPanel, ShiftSelectionThenFUnmarksAllWhenTheFirstIsAFavourite)
     EXPECT_EQ (vd::favouriteCount(), 3);
     EXPECT_EQ (page->getPackSwitcher().getItemText (0), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 FAVOURITES   (3)")));
     EXPECT_EQ (page->getPackSwitcher().getSelectedId(), 2);
+}
+
+TEST_F (GuiBrowserPanel, FOverASelectionWritesTheFavouritesOnceAndReportsTheCap)
+{
+    const auto folder = writePack ("A", "2024-01-01", threeSounds);
+    juce::StringArray elements;
+
+    for (int i = 0; i < vd::maxFavourites - 2; ++i)
+        elements.add ("{ \"file\": \"" + folder.getFullPathName() + "/s" + juce::String (i) + ".wav\", \"pack\": \""
+                      + folder.getFullPathName() + "\" }");
+
+    ASSERT_TRUE (vd::favouritesFile().replaceWithText ("{ \"sounds\": [" + elements.joinIntoString (",") + "] }"));
+    open();
+    page->getList().selectRangeOfRows (0, 2);
+
+    // Each save replaces the file by a rename into the data folder.
+    const auto watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, vd::dataFolder().getFullPathName().toRawUTF8(), IN_MOVED_TO), 0);
+
+    EXPECT_TRUE (page->keyPressed (juce::KeyPress ('f', {}, 'f')));
+
+    int saves = 0;
+    alignas (inotify_event) char events[4096];
+
+    for (auto got = ::read (watch, events, sizeof (events)); got > 0; got = ::read (watch, events, sizeof (events)))
+        for (auto* p = events; p < events + got; p += sizeof (inotify_event) + reinterpret_cast<inotify_event*> (p)->len)
+            saves += juce::String (reinterpret_cast<inotify_event*> (p)->name) == "Favourites.json" ? 1 : 0;
+
+    ::close (watch);
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (vd::favouriteCount(), vd::maxFavourites);
+    EXPECT_TRUE (vd::isFavourite (page->soundAtRow (1)->file));
+    EXPECT_FALSE (vd::isFavourite (page->soundAtRow (2)->file));
+    EXPECT_EQ (page->getStatusText(), "You have 10,000 favourites, the most Vendaro keeps. Unmark some to add others.");
 }
 
 TEST_F (GuiBrowserPanel, SpaceTogglesThePreviewButTypesIntoTheSearchField)

@@ -87,7 +87,7 @@ TEST_F (GuiPackActions, RenameRefusesEmptyDottedAndTakenNamesAndLeavesThePageAsI
         const char* warning;
     } cases[] = { { "", "Please type a name." },
                   { "   ", "Please type a name." },
-                  { ".hidden", "Please type a name." },
+                  { " . . ", "Please type a name." },
                   { " Beta ", "There is already a pack called Beta." } };
 
     for (const auto& c : cases)
@@ -134,6 +134,18 @@ TEST_F (GuiPackActions, RenamedPackTakesItsKitFavouritesAndSamplerSoundAlong)
     EXPECT_TRUE (vd::isFavourite (gamma.getChildFile ("drum_loop/loop.wav")));
     EXPECT_EQ (processor->state.getChildWithName ("Sampler").getProperty ("file").toString(),
                gamma.getChildFile ("kick/kick.wav").getFullPathName());
+}
+
+TEST_F (GuiPackActions, APackNameHoldingAPlaceholderIsShownAsItIs)
+{
+    rename ("Beats %2, take %1");
+    ASSERT_EQ (page().openedPack().getFileName(), "Beats %2, take %1");
+
+    page().getActionButton (4).triggerClick();
+    auto* question = vdtest::waitForAlert ("Delete pack");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getDescription(), "Delete pack. Move \"Beats %2, take %1\" (3 sounds) to the Trash?");
+    EXPECT_TRUE (vdtest::answer (*question, "CANCEL"));
 }
 
 TEST_F (GuiPackActions, DeleteMovesThePackToTheTrashAndOpensTheNewestLeft)

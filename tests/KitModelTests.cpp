@@ -195,6 +195,31 @@ TEST (KitModel, FindPadSoundGoesByFileThenById)
     EXPECT_EQ (vd::getPad (kit, 0).getProperty ("file").toString(), "");
 }
 
+TEST (KitModel, APadBorrowedFromAPackThatIsGoneFindsNoSoundOfTheOpenPack)
+{
+    auto pack = packOf ({ { "a", "kick", "" }, { "b", "kick", "" } });
+    juce::ValueTree kit ("Kit");
+
+    // Pad 0 holds sound "a" of another pack, which was deleted: nothing of it is loaded.
+    vd::Sound borrowed = pack.sounds[0];
+    borrowed.packFolder = juce::File ("/packs/Gone");
+    borrowed.file = juce::File ("/packs/Gone/kick/a.wav");
+    vd::setPadSound (kit, 0, &borrowed);
+    EXPECT_EQ (vd::findPadSound (kit, 0, pack), nullptr) << "not the open pack's own \"a\"";
+
+    // While that pack is there its sound is among the borrowed ones, found by its file.
+    pack.sounds.push_back (borrowed);
+    EXPECT_EQ (vd::findPadSound (kit, 0, pack), &pack.sounds[2]);
+
+    // A pad of the open pack whose file moved is still found by its id; so is one stored
+    // without its pack.
+    vd::setPadSound (kit, 1, &pack.sounds[1]);
+    vd::getPad (kit, 1).setProperty ("file", packFolder.getFullPathName() + "/moved/b.wav", nullptr);
+    EXPECT_EQ (vd::findPadSound (kit, 1, pack), &pack.sounds[1]);
+    vd::getPad (kit, 1).setProperty ("pack", "", nullptr);
+    EXPECT_EQ (vd::findPadSound (kit, 1, pack), &pack.sounds[1]);
+}
+
 TEST (KitModel, StarterCategoriesAndNoteNames)
 {
     EXPECT_EQ (vd::starterCategories (0), juce::StringArray ("kick"));

@@ -288,6 +288,29 @@ TEST_F (Language, TextsWithoutATranslationStayEnglish)
     }
 }
 
+TEST (LanguageTables, PlaceholdersAreFilledInOnePass)
+{
+    struct Case
+    {
+        const char* text;
+        std::initializer_list<juce::String> values;
+        const char* filled;
+    };
+
+    const Case cases[] = {
+        { "Made %1: %2 sounds.", { "Beats %2", "12" }, "Made Beats %2: 12 sounds." },
+        { "Made %1: %2 sounds.", { "%1%2", "%1" }, "Made %1%2: %1 sounds." },
+        { "%2 before %1", { "a", "b" }, "b before a" },
+        { "MAKING A PACK  %1%", { "50" }, "MAKING A PACK  50%" },
+        { "%1 and %1", { "x" }, "x and x" },
+        { "%1 of %3, 100%", { "1", "2" }, "1 of %3, 100%" },
+        { "no placeholder", {}, "no placeholder" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (vd::fillPlaceholders (c.text, c.values), c.filled) << c.text;
+}
+
 TEST (LanguageTables, LoadSkipsNotesAndReadsTheGivenBytes)
 {
     const char json[] = "{\"_comment\": \"note\", \"Play\": \"Tocar\", \"Stop\": \"\", \"Play\": \"Reproducir\", \"n\": 3}";

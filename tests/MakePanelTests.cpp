@@ -517,12 +517,14 @@ TEST_F (GuiMakePanelSubmit, TheRequestCarriesTheListAndSettingsInOrder)
     EXPECT_EQ (juce::JSON::toString (request["counts"], true), "{" + counts + "}");
 }
 
-TEST_F (GuiMakePanelSubmit, ANameThatIsNoFolderNameBecomesTheDefaultName)
+TEST_F (GuiMakePanelSubmit, TheTypedNameIsSentAsItCanStandAsAFolderNameElseTheDefaultName)
 {
     open().addFiles ({ track ("Dusk.wav") });
 
     const std::pair<const char*, const char*> cases[] = {
-        { "../../x", "Dusk Pack" }, { ".hidden", "Dusk Pack" }, { "  a/b  ", "ab" }, { "Night Pack", "Night Pack" } };
+        { "Beats #1, Vol: 2", "Beats #1, Vol: 2" }, { "Lo-fi @ home; take 3", "Lo-fi @ home; take 3" },
+        { "~lofi", "~lofi" }, { "  a/b  ", "a-b" }, { "../../x", "-..-x" }, { ".hidden", "hidden" },
+        { "..", "Dusk Pack" }, { " . ", "Dusk Pack" }, { "Night Pack", "Night Pack" } };
 
     for (const auto& [typed, sent] : cases)
     {

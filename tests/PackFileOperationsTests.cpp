@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 #include "packs/Pack.h"
 #include "packs/PackFileOperations.h"
+#include "platform/FileSystem.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -182,7 +183,7 @@ protected:
     juce::Result zip (const vd::ExportList& list, const juce::String& name = "Drums")
     {
         juce::String path;
-        const auto result = vd::zipSounds (list, name, exports.getChildFile ("Drums.tmp"), path);
+        const auto result = vd::zipSounds (list, name, archive, path);
         EXPECT_EQ (path, result.wasOk() ? archive.getFullPathName() : juce::String());
         return result;
     }
@@ -233,9 +234,8 @@ TEST_F (ZipSounds, AnEmptyListWritesAnArchiveWithoutEntries)
 
 TEST_F (ZipSounds, NamesThatCouldLeaveTheRootAreRefusedBeforeWriting)
 {
-    write ("kick..wav", "double dot");
-
-    for (const auto* name : { "kick..wav", "/kick.wav", "", "loops//beat.wav", "loops/" })
+    for (const auto* name : { "../kick.wav", "loops/../../kick.wav", "..\\kick.wav", "./kick.wav", "loops/.",
+                              "/kick.wav", "", "loops//beat.wav", "loops/" })
     {
         const auto result = zip ({ item ("kick.wav"), item (name, "kick.wav") });
         EXPECT_EQ (result.getErrorMessage(), message ("A sound's path leaves the pack: %1", name)) << name;
@@ -243,6 +243,48 @@ TEST_F (ZipSounds, NamesThatCouldLeaveTheRootAreRefusedBeforeWriting)
 
     EXPECT_FALSE (archive.exists());
     EXPECT_FALSE (partial.exists());
+}
+
+TEST_F (ZipSounds, DotsInsideANameAreKept)
+{
+    write ("Wait... what.wav", "dots");
+    write ("loops/kick..wav", "double dot");
+
+    ASSERT_TRUE (zip ({ item ("Wait... what.wav"), item ("loops/kick..wav"), item ("...wav", "kick.wav") }).wasOk());
+    juce::ZipFile zipFile (archive);
+    ASSERT_EQ (zipFile.getNumEntries(), 3);
+    EXPECT_EQ (zipFile.getEntry (0)->filename, "Drums/Wait... what.wav");
+    EXPECT_EQ (entryText (zipFile, 0), "dots");
+    EXPECT_EQ (zipFile.getEntry (1)->filename, "Drums/loops/kick..wav");
+    EXPECT_EQ (zipFile.getEntry (2)->filename, "Drums/...wav");
+}
+
+TEST_F (ZipSounds, ZipIsAppendedAndNoFileTheUserWasNotAskedAboutIsReplaced)
+{
+    const auto other = exports.getChildFile ("Beats Vol.zip");
+    const auto taken = exports.getChildFile ("Beats Vol. 2.zip");
+    other.replaceWithText ("another archive");
+
+    struct Case { const char* typed; const char* written; };
+    const Case cases[] = {
+        { "Beats Vol. 2", "Beats Vol. 2.zip" },     // not "Beats Vol.zip"
+        { "Beats Vol. 2", "Beats Vol. 2 2.zip" },   // the first one is there now: never replaced unasked
+        { "beats vol. 2", "beats vol. 2 3.zip" },   // nor one whose name differs only in case
+        { "Beats Vol. 2.zip", "Beats Vol. 2.zip" }, // typed in full: the chooser asked before replacing it
+        { "Mix.ZIP", "Mix.ZIP" },
+        { "notes.txt", "notes.txt.zip" },
+    };
+
+    for (const auto& [typed, written] : cases)
+    {
+        juce::String path;
+        ASSERT_TRUE (vd::zipSounds ({ item ("kick.wav") }, "Drums", exports.getChildFile (typed), path).wasOk()) << typed;
+        EXPECT_EQ (path, exports.getChildFile (written).getFullPathName()) << typed;
+        EXPECT_EQ (juce::ZipFile (juce::File (path)).getNumEntries(), 1) << typed;
+    }
+
+    EXPECT_EQ (other.loadFileAsString(), "another archive");
+    EXPECT_TRUE (taken.existsAsFile());
 }
 
 TEST_F (ZipSounds, APackNameWithoutUsableCharactersGetsAFallbackRoot)
@@ -307,6 +349,36 @@ TEST_F (ZipSounds, AnArchiveOver4GiBIsRefusedBeforeWriting)
     EXPECT_FALSE (partial.exists());
 }
 
+TEST (PackFolderName, KeepsTheTypedNameButForWhatCannotStandInAFolderName)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "Beats #1, Vol: 2", "Beats #1, Vol: 2" },
+        { "Lo-fi @ home; take 3", "Lo-fi @ home; take 3" },
+        { "~lofi", "~lofi" },
+        { "  AC/DC\\Live  ", "AC-DC-Live" },
+        { "Tab\there\n", "Tab here" },
+        { ".hidden", "hidden" },
+        { " . . x", "x" },
+        { "Wait... what", "Wait... what" },
+        { ".", "" },
+        { "..", "" },
+        { "   ", "" },
+        { juce::String::repeatedString ("a", 200), juce::String::repeatedString ("a", 128) },
+        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe6\x97\xa5"), 100),
+          juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe6\x97\xa5"), 85) }, // 255 bytes
+    };
+
+    const juce::File packs ("/packs");
+
+    for (const auto& [typed, folderName] : cases)
+    {
+        EXPECT_EQ (vd::packFolderName (typed), folderName) << typed;
+
+        if (folderName.isNotEmpty())
+            EXPECT_EQ (vd::childOf (packs, folderName).getParentDirectory(), packs) << "one folder of the packs folder: " << typed;
+    }
+}
+
 class RenamePack : public PackFiles
 {
 protected:
@@ -324,10 +396,11 @@ TEST_F (RenamePack, RefusesNamesThatAreEmptyOrTaken)
     pack.getSiblingFile ("Bass").createDirectory();
 
     const std::pair<const char*, juce::String> cases[] = {
-        { "@@@", message ("Please type a name.") },
         { "   ", message ("Please type a name.") },
-        { " .hidden", message ("Please type a name.") },
-        { " Bass? ", message ("There is already a pack called %1.", "Bass") },
+        { " . ", message ("Please type a name.") },
+        { "..", message ("Please type a name.") },
+        { " Bass ", message ("There is already a pack called %1.", "Bass") },
+        { " .Bass", message ("There is already a pack called %1.", "Bass") },
         { "drums", {} }, // letter case counts on this file system
     };
 

@@ -122,6 +122,7 @@ TEST (PluginState, RelocatePackMovesKitsPadsSamplerAndFavourites)
     EXPECT_EQ (processor.getKitPack(), beats);
     EXPECT_EQ (processor.kitPlayer.padFile (0), movedFile) << "the pads were reloaded from the new folder";
     EXPECT_EQ (processor.state.getChildWithName ("Sampler").getProperty ("file").toString(), movedFile);
+    EXPECT_EQ (processor.samplerEngine.soundFile(), movedFile) << "the sampler's sound follows: it can be exported";
     EXPECT_TRUE (vd::isFavourite (beats.getChildFile ("kick/01.wav")));
     vd::setFavourite (beats.getChildFile ("kick/01.wav"), beats, false);
 

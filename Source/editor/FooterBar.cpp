@@ -166,7 +166,7 @@ void FooterBar::paint (juce::Graphics& g)
     vd::drawGlowDot (g, { (float) left + 5.0f, (float) (h / 2) }, noticeDot, 1.0f);
     g.setFont (vd::uiFont (12.5f));
     g.setColour (noticeText);
-    g.drawFittedText (vd::tr ("Vendaro %1 is out: a free update. Install it over this version; your packs and kits stay.")
-                          .replace ("%1", release.version),
+    g.drawFittedText (vd::tr ("Vendaro %1 is out: a free update. Install it over this version; your packs and kits stay.",
+                              { release.version }),
                       left + 16, 0, juce::jmax (0, right - left - 16), h, juce::Justification::centredLeft, 1, 0.8f);
 }

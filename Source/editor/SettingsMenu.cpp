@@ -53,9 +53,9 @@ juce::PopupMenu buildSettingsMenu()
                   readSetting ("autoUpdateCheck", "1") != "0");
 
     menu.addSectionHeader (tr ("PACKS FOLDER"));
-    menu.addItem (menuIds::packsFolderLine, tr ("New packs go to %1").replace ("%1", homeShortened (packsFolder())), false);
+    menu.addItem (menuIds::packsFolderLine, tr ("New packs go to %1", { homeShortened (packsFolder()) }), false);
     menu.addItem (menuIds::choosePacksFolder, tr ("Choose a folder for new packs..."));
-    menu.addItem (menuIds::defaultPacksFolder, tr ("Back to the default (%1 > Vendaro)").replace ("%1", musicFolderName()),
+    menu.addItem (menuIds::defaultPacksFolder, tr ("Back to the default (%1 > Vendaro)", { musicFolderName() }),
                   isCustomPacksFolder());
     menu.addItem (menuIds::showPacks, tr ("Show my packs"));
     menu.addSeparator();
@@ -66,7 +66,7 @@ juce::PopupMenu buildSettingsMenu()
 
     menu.addItem (menuIds::about, tr ("About Vendaro and credits..."));
     menu.addItem (menuIds::webSite, updates::siteHost);
-    menu.addItem (menuIds::version, tr ("Vendaro %1 by Marrowick").replace ("%1", updates::programVersion()), false);
+    menu.addItem (menuIds::version, tr ("Vendaro %1 by Marrowick", { updates::programVersion() }), false);
     return menu;
 }
 }

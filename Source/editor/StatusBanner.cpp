@@ -35,7 +35,7 @@ BannerText bannerText (int engineStatus, const JobStatus& job)
     if (! isJobActive (job))
         return engineBanner (engineStatus);
 
-    return { tr ("MAKING A PACK  %1%").replace ("%1", juce::String (juce::roundToInt (job.percent))),
+    return { tr ("MAKING A PACK  %1%", { juce::String (juce::roundToInt (job.percent)) }),
              jobStatusText (job).toLowerCase(), juce::Colour (busyColour), true, 1.0f };
 }
 

@@ -33,9 +33,9 @@ bool shouldOffer (bool ok, const Release& release, bool manual)
 juce::String manualCheckMessage (bool ok)
 {
     if (ok)
-        return tr ("Vendaro %1 is the latest version.").replace ("%1", programVersion());
+        return tr ("Vendaro %1 is the latest version.", { programVersion() });
 
     // One sentence with the host inside, so that each language places it and punctuates around it.
-    return tr ("Couldn't reach %1. Check your internet connection and try again.").replace ("%1", siteHost);
+    return tr ("Couldn't reach %1. Check your internet connection and try again.", { siteHost });
 }
 }

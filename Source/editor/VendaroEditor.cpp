@@ -36,7 +36,7 @@ const juce::Colour midiLightColour { 0xff8ce673 };
 
 bool isExistingTrack (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    return vd::storedFile (path).existsAsFile();
 }
 }
 
@@ -406,7 +406,7 @@ void VendaroEditor::applyPacksFolder (const juce::File& folder)
     makePanel.repaint();
     browserPanel.refreshPackList();
 
-    auto text = vd::tr ("New packs go to %1.").replace ("%1", vd::homeShortened (newFolder));
+    auto text = vd::tr ("New packs go to %1.", { vd::homeShortened (newFolder) });
 
     if (hadPacks)
         text << "\n\n" << vd::tr ("The packs you already made stay where they are, and BROWSE still shows them.");
@@ -441,10 +441,8 @@ juce::String VendaroEditor::aboutText()
                    "IN TIME uses the Rubber Band Library (Particular Programs), GPL licence. The engine also uses "
                    "PyTorch, NumPy, SciPy, scikit-learn, librosa, numba, soundfile (libsndfile, LGPL 2.1), python-soxr "
                    "(libsoxr, LGPL 2.1) and more; the plug-in is made with JUCE and decodes with FFmpeg. Their licence "
-                   "texts come with the engine.")
-        .replace ("%1", vd::updates::programVersion())
-        .replace ("%2", modelAuthorCredit())
-        .replace ("%3", vd::updates::siteHost);
+                   "texts come with the engine.",
+                   { vd::updates::programVersion(), modelAuthorCredit(), vd::updates::siteHost });
 }
 
 std::unique_ptr<juce::AlertWindow> VendaroEditor::makeDialog (const juce::String& title, const juce::String& text)
@@ -545,8 +543,8 @@ std::unique_ptr<juce::AlertWindow> VendaroEditor::makePackNoticeWindow()
                               "separation model by %1 (Meta AI Research). The first time, Vendaro downloads the model's "
                               "data (84 MB) from Hugging Face, where its author published it. After that it works offline.\n\n"
                               "Use Vendaro on music you have the rights to: your own tracks, or tracks you have permission "
-                              "to use. Making sounds from someone else's recording doesn't give you the right to release them.")
-                          .replace ("%1", modelAuthorCredit());
+                              "to use. Making sounds from someone else's recording doesn't give you the right to release them.",
+                              { modelAuthorCredit() });
 
     auto dialog = makeDialog (vd::tr ("Before your first pack"), text);
     dialog->addButton (vd::tr ("I UNDERSTAND, MAKE THE PACK"), acceptResult, juce::KeyPress (juce::KeyPress::returnKey));
@@ -597,9 +595,8 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
     {
         showMessage (vd::tr ("Vendaro can't find the tracks"),
                      vd::tr ("The tracks %1 was made from aren't where they were any more:\n\n%2\n\n"
-                             "Put them back, or add them in MAKE again.")
-                         .replace ("%1", pack.name)
-                         .replace ("%2", missing.joinIntoString ("\n")));
+                             "Put them back, or add them in MAKE again.",
+                             { pack.name, missing.joinIntoString ("\n") }));
         return;
     }
 
@@ -612,8 +609,8 @@ void VendaroEditor::makeAgain (const vd::Pack& pack)
 
     if (! missing.isEmpty())
         showMessage (vd::tr ("Some tracks are missing"),
-                     vd::tr ("These aren't where they were any more, so they're left out:\n\n%1")
-                         .replace ("%1", missing.joinIntoString ("\n")));
+                     vd::tr ("These aren't where they were any more, so they're left out:\n\n%1",
+                             { missing.joinIntoString ("\n") }));
 }
 
 //==============================================================================

@@ -34,7 +34,7 @@ namespace
 
     juce::String cacheKey (const juce::String& path)
     {
-        const auto facts = factsOf (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+        const auto facts = factsOf (storedFile (path));
         return path + "|" + juce::String (facts.size) + "|" + juce::String (facts.modifiedMs);
     }
 
@@ -130,14 +130,15 @@ namespace
     // decode never looks like a usable entry.
     bool decodeInto (const juce::String& path, const juce::File& entryFolder, const juce::File& entryFile)
     {
-        const auto partial = entryFolder.getChildFile ("." + entryFile.getFileName() + ".part");
+        const auto partial = childOf (entryFolder, "." + entryFile.getFileName() + ".part");
+        const auto source = storedFile (path);
 
-        if (! partial.isAChildOf (entryFolder) || ! juce::File::isAbsolutePath (path))
+        if (partial == juce::File() || source == juce::File())
             return false;
 
         juce::String error;
 
-        if (! decodeToFloatWav (juce::File (path), partial, error))
+        if (! decodeToFloatWav (source, partial, error))
             return false;
 
         if (renameReplacing (partial, entryFile))
@@ -188,7 +189,7 @@ juce::String decodeToCache (const juce::String& path)
         return {};
 
     const auto entryFolder = cacheFolder.getChildFile (cacheEntryName (cacheKey (path)));
-    const auto entryFile = entryFolder.getChildFile (entryFileName (path));
+    const auto entryFile = childOf (entryFolder, entryFileName (path));
 
     // The name comes from outside: the entry file must lie directly inside its folder.
     if (entryFile.getParentDirectory() != entryFolder || ! entryFolder.isAChildOf (cacheFolder))

@@ -6,6 +6,7 @@
 #include "engine/EngineProgram.h"
 #include "packs/Folders.h"
 #include "platform/EngineProcess.h"
+#include "platform/FileSystem.h"
 
 namespace
 {
@@ -18,13 +19,12 @@ constexpr int exitCheckMs = 100;
 
 juce::String withSupportFolder (const juce::String& text)
 {
-    return text.replace ("%1", vd::supportFolder().getFullPathName());
+    return vd::fillPlaceholders (text, { vd::supportFolder().getFullPathName() });
 }
 
 juce::File outDirOf (const juce::var& request)
 {
-    const auto path = request.getProperty ("out_dir", {}).toString();
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    return vd::storedFile (request.getProperty ("out_dir", {}));
 }
 
 bool isEngineActiveState (const juce::String& state)

@@ -69,9 +69,8 @@ bool isJobActive (const JobStatus& job)
 juce::String jobStatusText (const JobStatus& job)
 {
     if (job.stageId == "download")
-        return tr ("Downloading the stem model (once, %1 MB): %2 %")
-            .replace ("%1", juce::String (job.downloadMegabytes))
-            .replace ("%2", juce::String (job.downloadPercent));
+        return tr ("Downloading the stem model (once, %1 MB): %2 %",
+                   { juce::String (job.downloadMegabytes), juce::String (job.downloadPercent) });
 
     return tr (job.stage.isNotEmpty() ? job.stage : juce::String ("Starting"));
 }

@@ -1,6 +1,7 @@
 #include "packs/ExportFiles.h"
 
 #include "Language.h"
+#include "platform/FileSystem.h"
 
 #include <set>
 
@@ -31,7 +32,10 @@ juce::File uniqueFile (const juce::File& folder, const juce::String& name, const
     for (juce::int64 number = 1;; ++number)
     {
         const auto candidateName = (number == 1 ? name : name + " " + wholeNumber (number)) + extension;
-        const auto candidate = folder.getChildFile (candidateName);
+        const auto candidate = childOf (folder, candidateName);
+
+        if (candidate == juce::File())
+            return {};
 
         if (! candidate.exists() && taken.count (candidateName.toLowerCase()) == 0)
             return candidate;
@@ -157,7 +161,7 @@ juce::Result writeNewFile (const juce::File& file, const juce::MemoryBlock& byte
 
 juce::Result exportFailure (const juce::String& englishMessage, const juce::String& detail)
 {
-    return juce::Result::fail (tr (englishMessage).replace ("%1", detail));
+    return juce::Result::fail (tr (englishMessage, { detail }));
 }
 
 juce::Result writeGzipFile (const juce::File& file, const juce::String& text)

@@ -7,7 +7,8 @@ namespace vd
 /** The first of <folder>/<name><extension>, <folder>/<name> 2<extension>, <name> 3 ... that is
     free: nothing is at its path and no entry of the folder has its name in other letter case,
     so that exported names stay unique on file systems that ignore case. The extension includes
-    its dot and may be empty (for folders). */
+    its dot and may be empty (for folders). An empty File when the name cannot be joined to the
+    folder (see childOf). */
 juce::File uniqueFile (const juce::File& folder, const juce::String& name, const juce::String& extension);
 
 /** The text with &, <, >, double and single quotes written as XML entities. */

@@ -1,5 +1,6 @@
 #include "packs/Favourites.h"
 
+#include "Language.h"
 #include "packs/Folders.h"
 #include "packs/PackPaths.h"
 #include "packs/SafeJson.h"
@@ -18,6 +19,10 @@ namespace
     struct FavouritesCache
     {
         juce::Array<FavouriteEntry> entries;
+        /** What the file holds beyond the entries read (another copy of the program may have
+            written more than maxFavourites), as it stands there: saved again after the
+            entries, so that no save drops what it did not read. */
+        juce::Array<FavouriteEntry> unread;
         /** The entries' files, so that a row's question needs no scan. */
         std::unordered_set<juce::String> files;
         FileStamp stamp;
@@ -31,10 +36,14 @@ namespace
             files.insert (entry.first);
         }
 
-        void remove (const juce::String& filePath)
+        void remove (const std::unordered_set<juce::String>& filePaths)
         {
-            entries.removeIf ([&] (const FavouriteEntry& entry) { return entry.first == filePath; });
-            files.erase (filePath);
+            const auto listed = [&] (const FavouriteEntry& entry) { return filePaths.count (entry.first) > 0; };
+            entries.removeIf (listed);
+            unread.removeIf (listed);
+
+            for (const auto& path : filePaths)
+                files.erase (path);
         }
 
         void refillFiles()
@@ -75,6 +84,7 @@ namespace
     void readInto (FavouritesCache& target, const juce::File& file, const FileStamp& stamp)
     {
         target.entries.clear();
+        target.unread.clear();
         target.files.clear();
         target.fileIsBroken = false;
 
@@ -90,24 +100,26 @@ namespace
             for (const auto& element : *sounds)
             {
                 if (target.entries.size() >= maxFavourites)
-                    break;
-
-                if (const auto entry = validEntry (element))
+                    target.unread.add ({ element["file"].toString(), element["pack"].toString() });
+                else if (const auto entry = validEntry (element))
                     target.add (*entry);
             }
         }
     }
 
-    juce::String favouritesJson (const juce::Array<FavouriteEntry>& entries)
+    juce::String favouritesJson (const FavouritesCache& favourites)
     {
         juce::Array<juce::var> sounds;
 
-        for (const auto& [file, pack] : entries)
+        for (const auto* list : { &favourites.entries, &favourites.unread })
         {
-            auto* sound = new juce::DynamicObject();
-            sound->setProperty ("file", file);
-            sound->setProperty ("pack", pack);
-            sounds.add (juce::var (sound));
+            for (const auto& [file, pack] : *list)
+            {
+                auto* sound = new juce::DynamicObject();
+                sound->setProperty ("file", file);
+                sound->setProperty ("pack", pack);
+                sounds.add (juce::var (sound));
+            }
         }
 
         auto* root = new juce::DynamicObject();
@@ -184,31 +196,58 @@ void saveFavourites()
 
     juce::TemporaryFile temporary (file);
 
-    if (temporary.getFile().replaceWithText (favouritesJson (current.entries), false, false, "\r\n")
+    if (temporary.getFile().replaceWithText (favouritesJson (current), false, false, "\r\n")
         && temporary.overwriteTargetFileWithTemporary())
         current.stamp = fileStamp (file);
 }
 
-void setFavourite (const juce::File& file, const juce::File& pack, bool on)
+juce::Result setFavourites (const std::vector<SoundInPack>& sounds, bool on)
 {
-    if (on == isFavourite (file))
-        return;
-
+    favourites();
     auto& current = cache();
+    auto added = false, full = false;
+    std::unordered_set<juce::String> removed;
 
-    if (on)
+    for (const auto& [file, pack] : sounds)
     {
-        if (! isInsidePack (file, pack))
-            return;
+        const auto path = file.getFullPathName();
 
-        current.add ({ file.getFullPathName(), pack.getFullPathName() });
-    }
-    else
-    {
-        current.remove (file.getFullPathName());
+        if (on == (current.files.count (path) > 0))
+            continue;
+
+        if (! on)
+        {
+            removed.insert (path);
+        }
+        else if (current.entries.size() >= maxFavourites)
+        {
+            full = true;
+            break;
+        }
+        else if (isInsidePack (file, pack))
+        {
+            current.add ({ path, pack.getFullPathName() });
+            added = true;
+        }
     }
 
-    saveFavourites();
+    if (! removed.empty())
+        current.remove (removed);
+
+    if (added || ! removed.empty())
+        saveFavourites();
+
+    static_assert (maxFavourites == 10000, "the message names the cap");
+
+    if (full)
+        return juce::Result::fail (tr ("You have 10,000 favourites, the most Vendaro keeps. Unmark some to add others."));
+
+    return juce::Result::ok();
+}
+
+juce::Result setFavourite (const juce::File& file, const juce::File& pack, bool on)
+{
+    return setFavourites ({ { file, pack } }, on);
 }
 
 bool isFavourite (const juce::File& file)
@@ -233,17 +272,20 @@ void moveFavourites (const juce::File& oldFolder, const juce::File& newFolder)
     auto& current = cache();
     auto changed = false;
 
-    for (auto& [filePath, packPath] : current.entries)
+    for (auto* list : { &current.entries, &current.unread })
     {
-        const auto name = nameBelowPack (filePath, packPath);
+        for (auto& [filePath, packPath] : *list)
+        {
+            const auto name = nameBelowPack (filePath, packPath);
+            const auto moved = name ? childOf (newFolder, *name) : juce::File();
 
-        if (juce::File (packPath) != oldFolder || ! name)
-            continue;
+            if (moved == juce::File() || juce::File (packPath) != oldFolder)
+                continue;
 
-        // Joined by hand: getChildFile would read a leading "~" as a home folder.
-        filePath = newFolder.getFullPathName() + "/" + *name;
-        packPath = newFolder.getFullPathName();
-        changed = true;
+            filePath = moved.getFullPathName();
+            packPath = newFolder.getFullPathName();
+            changed = true;
+        }
     }
 
     if (! changed)

@@ -6,13 +6,14 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace vd
 {
 /** A favourite: the full path of a sound file and of the pack folder it lies in. */
 using FavouriteEntry = std::pair<juce::String, juce::String>;
 
-/** The most favourites a Favourites.json is read with. */
+/** The most favourites a Favourites.json is read with, and the most that can be added. */
 constexpr int maxFavourites = 10000;
 
 /** The data folder's Favourites.json. */
@@ -31,8 +32,15 @@ const juce::Array<FavouriteEntry>& favourites();
     found there is first kept beside it as "Favourites.json.broken". */
 void saveFavourites();
 
-/** Adds (when the file lies in the pack folder) or removes a favourite, and saves. */
-void setFavourite (const juce::File& file, const juce::File& pack, bool on);
+/** A sound file and the pack folder it lies in. */
+using SoundInPack = std::pair<juce::File, juce::File>;
+
+/** Adds (each file that lies in its pack folder) or removes favourites as one change, saved
+    once. Adding stops at maxFavourites: then the result fails with a message saying so. */
+juce::Result setFavourites (const std::vector<SoundInPack>& sounds, bool on);
+
+/** setFavourites for one sound. */
+juce::Result setFavourite (const juce::File& file, const juce::File& pack, bool on);
 
 bool isFavourite (const juce::File& file);
 int favouriteCount();

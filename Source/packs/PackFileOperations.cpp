@@ -1,6 +1,7 @@
 #include "packs/PackFileOperations.h"
 
 #include "Language.h"
+#include "packs/ExportFiles.h"
 #include "packs/Pack.h"
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
@@ -17,7 +18,7 @@ constexpr int streamBufferSize = 16384;
 
 juce::Result failure (const juce::String& english, const juce::String& first = {}, const juce::String& second = {})
 {
-    return juce::Result::fail (tr (english).replace ("%1", first).replace ("%2", second));
+    return juce::Result::fail (tr (english, { first, second }));
 }
 
 juce::Result leavesPack (const juce::String& name)
@@ -33,14 +34,6 @@ juce::String numberedName (const juce::String& name, int number)
     return dot > 0 ? name.substring (0, dot) + suffix + name.substring (dot) : name + suffix;
 }
 
-/** The pack's name as a folder name; a name with no usable character falls back to
-    "Pack", so that no export lands in the parent folder itself or above it. */
-juce::String exportFolderName (const juce::String& packName)
-{
-    const auto legal = juce::File::createLegalFileName (packName);
-    return legal.trim().isEmpty() || legal.containsOnly (".") ? juce::String ("Pack") : legal;
-}
-
 /** The regular file a sound resolves to, when it lies inside its pack. */
 struct Source
 {
@@ -50,10 +43,12 @@ struct Source
 
 Source resolveSource (const ExportItem& item)
 {
-    if (! juce::File::isAbsolutePath (item.file) || ! isRegularFile (juce::File (item.file)))
+    const auto file = storedFile (item.file);
+
+    if (! isRegularFile (file))
         return {};
 
-    const auto resolved = resolveInsideFolder (juce::File (item.file), item.packFolder);
+    const auto resolved = resolveInsideFolder (file, item.packFolder);
     return { resolved, resolved == juce::File() };
 }
 
@@ -107,11 +102,22 @@ bool writeThenReplace (const juce::File& temporary, const juce::File& target, Wr
     return replaced;
 }
 
-/** A relative name that unpacks inside the archive's root folder, as one file. */
+/** A relative name that unpacks inside the archive's root folder, as one file, also where
+    an unpacker takes "\\" for a separator. */
 bool isSafeEntryName (const juce::String& name)
 {
-    return name.isNotEmpty() && ! name.contains ("..") && ! name.startsWithChar ('/')
-        && ! name.endsWithChar ('/') && ! name.contains ("//");
+    return isPlainRelativePath (name.replaceCharacter ('\\', '/'));
+}
+
+/** The archive a chosen file stands for: that file when its name ends in ".zip" (the
+    chooser asked before it would be replaced), else its name with ".zip" appended, numbered
+    when that is taken, so that no file the user was not asked about is replaced. */
+juce::File archiveFor (const juce::File& chosen)
+{
+    if (chosen.getFileName().endsWithIgnoreCase (".zip"))
+        return chosen;
+
+    return uniqueFile (chosen.getParentDirectory(), chosen.getFileName(), ".zip");
 }
 
 /** The time to hand to JUCE 7's zip writer: it stores the seconds without halving them as
@@ -236,10 +242,10 @@ juce::Result copySoundsToFolder (const ExportList& list, const juce::String& nam
                                  const juce::File& parent, juce::String& folder)
 {
     const auto folderName = exportFolderName (name);
-    auto target = parent.getChildFile (folderName);
+    auto target = childOf (parent, folderName);
 
     for (int number = 2; target.exists(); ++number)
-        target = parent.getChildFile (folderName + " " + juce::String (number));
+        target = childOf (parent, folderName + " " + juce::String (number));
 
     const auto couldNotCopy = [&] (const juce::String& file)
     { return failure ("Couldn't copy %1 to %2", file, target.getFullPathName()); };
@@ -249,13 +255,10 @@ juce::Result copySoundsToFolder (const ExportList& list, const juce::String& nam
 
     for (const auto& item : list)
     {
-        // Joined by hand: getChildFile would read a leading "~" as a home folder.
-        const auto path = target.getFullPathName() + "/" + item.name;
+        const auto destination = childOf (target, item.name);
 
-        if (! isPlainFullPath (path) || ! isPathBelow (path, target.getFullPathName()))
+        if (destination == juce::File())
             return leavesPack (item.name);
-
-        const juce::File destination (path);
 
         const auto source = resolveSource (item);
 
@@ -274,8 +277,8 @@ juce::Result copySoundsToFolder (const ExportList& list, const juce::String& nam
 juce::Result zipSounds (const ExportList& list, const juce::String& name,
                         const juce::File& target, juce::String& archivePath)
 {
-    const auto archive = target.withFileExtension ("zip");
-    const auto partial = archive.getSiblingFile ("." + archive.getFileName() + ".part");
+    const auto archive = archiveFor (target);
+    const auto partial = childOf (archive.getParentDirectory(), "." + archive.getFileName() + ".part");
     const auto root = exportFolderName (name);
     const auto couldNotWrite = failure ("Couldn't write %1", archive.getFullPathName());
 
@@ -323,10 +326,32 @@ juce::Result moveToTrash (const juce::File& packFolder)
     return failure ("Couldn't move the pack to the Trash.");
 }
 
+juce::String exportFolderName (const juce::String& packName)
+{
+    const auto legal = juce::File::createLegalFileName (packName);
+    return legal.trim().isEmpty() || legal.containsOnly (".") ? juce::String ("Pack") : legal;
+}
+
 juce::String packFolderName (const juce::String& name)
 {
-    const auto cleaned = juce::File::createLegalFileName (name.trim()).trim();
-    return cleaned.startsWithChar ('.') ? juce::String() : cleaned;
+    juce::String cleaned;
+
+    for (const auto c : name)
+        cleaned << (c == '/' || c == '\\' ? juce::juce_wchar ('-') : c < 0x20 || c == 0x7f ? juce::juce_wchar (' ') : c);
+
+    cleaned = cleaned.trim();
+
+    // A leading dot would hide the folder; "." and ".." name no new folder at all.
+    while (cleaned.startsWithChar ('.'))
+        cleaned = cleaned.substring (1).trimStart();
+
+    // As long as a legal file name may be, and within the 255 bytes a folder name can hold.
+    cleaned = cleaned.substring (0, 128);
+
+    while (cleaned.getNumBytesAsUTF8() > 255)
+        cleaned = cleaned.dropLastCharacters (1);
+
+    return cleaned.trimEnd();
 }
 
 juce::Result renamePack (const juce::File& packFolder, const juce::String& newName, juce::File& newFolder)
@@ -342,7 +367,7 @@ juce::Result renamePack (const juce::File& packFolder, const juce::String& newNa
         return juce::Result::ok();
     }
 
-    const auto destination = packFolder.getSiblingFile (cleaned);
+    const auto destination = childOf (packFolder.getParentDirectory(), cleaned);
 
     if (destination.exists())
         return failure ("There is already a pack called %1.", cleaned);

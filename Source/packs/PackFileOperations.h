@@ -31,17 +31,24 @@ void makeNamesUnique (ExportList& list);
 juce::Result copySoundsToFolder (const ExportList& list, const juce::String& name,
                                  const juce::File& parent, juce::String& folder);
 
-/** Writes the sounds, stored without compression, into target with the extension "zip";
-    an archive already there is replaced only by a complete new one. */
+/** Writes the sounds, stored without compression, into an archive: target itself when its
+    name ends in ".zip" (an archive already there is replaced only by a complete new one),
+    else target's name with ".zip" appended, numbered " 2", " 3" ... when that is taken. */
 juce::Result zipSounds (const ExportList& list, const juce::String& name,
                         const juce::File& target, juce::String& archivePath);
 
 /** Moves a pack folder to the Trash, from where the user can restore it. */
 juce::Result moveToTrash (const juce::File& packFolder);
 
-/** A name made safe as the name of a pack folder: trimmed, made a legal file name and trimmed
-    again; empty when nothing usable is left (nothing at all, or a name beginning with "."). */
+/** The typed name of a pack as the name of its folder, kept as typed but for what cannot
+    stand in one: "/" and "\\" become "-", control characters spaces, leading dots go, and the
+    result is trimmed and cut to 128 characters (at most 255 bytes). Empty when nothing is
+    left ("", "." and ".." among them). */
 juce::String packFolderName (const juce::String& name);
+
+/** The pack's name as the name of an export's folder or archive root: a legal file name on
+    every system; "Pack" when no usable character is left. */
+juce::String exportFolderName (const juce::String& packName);
 
 /** Gives a pack a new name: its folder moves, and the manifest's "name" follows. */
 juce::Result renamePack (const juce::File& packFolder, const juce::String& newName, juce::File& newFolder);

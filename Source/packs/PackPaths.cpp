@@ -76,8 +76,7 @@ std::optional<juce::File> fileInsidePack (const juce::File& packFolder, const ju
     if (! parts || ! resolvesInside (packFolder, *parts))
         return {};
 
-    // Joined by hand: getChildFile would read a leading "~" as a home folder.
-    return juce::File (packFolder.getFullPathName() + "/" + parts->joinIntoString ("/"));
+    return childOf (packFolder, parts->joinIntoString ("/"));
 }
 
 std::optional<juce::String> nameBelowPack (const juce::String& path, const juce::String& packFolder)

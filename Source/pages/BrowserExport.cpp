@@ -8,7 +8,7 @@ namespace vd::browseExport
 std::vector<TrayItem> trayItems (int selectedCount)
 {
     const auto picked = selectedCount == 1 ? tr ("Only the 1 sound you picked")
-                      : selectedCount > 1  ? tr ("Only the %1 sounds you picked").replace ("%1", juce::String (selectedCount))
+                      : selectedCount > 1  ? tr ("Only the %1 sounds you picked", { juce::String (selectedCount) })
                                            : tr ("Pick sounds in the list first");
 
     return { { packAsFolder, 9, tr ("Pack as a folder"), tr ("The WAVs in their category folders"), juce::Colour (0xffff9e33), true },
@@ -47,8 +47,8 @@ juce::String statusText (const Result& result)
     const auto where = homeShortened (juce::File (result.written));
 
     if (result.count == 1)
-        return tr ("Exported 1 sound to %1").replace ("%1", where);
+        return tr ("Exported 1 sound to %1", { where });
 
-    return tr ("Exported %1 sounds to %2").replace ("%1", juce::String (result.count)).replace ("%2", where);
+    return tr ("Exported %1 sounds to %2", { juce::String (result.count), where });
 }
 }

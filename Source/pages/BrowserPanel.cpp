@@ -43,7 +43,7 @@ BrowserPanel::BrowserPanel (VendaroProcessor& p) : processor (p)
     setWantsKeyboardFocus (true);
     refreshPackList();
 
-    const juce::File lastPack (processor.state.getProperty ("lastPack", {}).toString());
+    const auto lastPack = vd::storedFile (processor.state.getProperty ("lastPack", {}));
 
     if (lastPack.isDirectory() || vd::isFavouritesFolder (lastPack))
         openPack (lastPack);
@@ -328,6 +328,12 @@ void BrowserPanel::setStatus (const juce::String& text, bool isError, juce::uint
     repaint (layout.topBand);
 }
 
+void BrowserPanel::showFavouritesResult (const juce::Result& result)
+{
+    if (result.failed())
+        setStatus (result.getErrorMessage(), true);
+}
+
 void BrowserPanel::toggleFavourite (int row)
 {
     const auto* sound = soundAtRow (row);
@@ -335,7 +341,7 @@ void BrowserPanel::toggleFavourite (int row)
     if (sound == nullptr)
         return;
 
-    vd::setFavourite (sound->file, sound->packFolder, ! vd::isFavourite (sound->file));
+    showFavouritesResult (vd::setFavourite (sound->file, sound->packFolder, ! vd::isFavourite (sound->file)));
 
     if (pack->isFavourites)
         openPack (vd::favouritesFolder());
@@ -404,8 +410,8 @@ juce::String BrowserPanel::packSummary() const
 
     const auto tracks = pack->tracks.size();
     juce::StringArray parts;
-    parts.add (tracks == 1 ? vd::tr ("1 TRACK") : vd::tr ("%1 TRACKS").replace ("%1", juce::String (tracks)));
-    parts.add (vd::tr ("%1 SOUNDS").replace ("%1", juce::String ((int) pack->sounds.size())));
+    parts.add (tracks == 1 ? vd::tr ("1 TRACK") : vd::tr ("%1 TRACKS", { juce::String (tracks) }));
+    parts.add (vd::tr ("%1 SOUNDS", { juce::String ((int) pack->sounds.size()) }));
 
     double lowest = 0.0, highest = 0.0;
     juce::StringArray keys;

@@ -148,6 +148,8 @@ private:
     void fillTrackFilter();
     void refreshPackListKeepingSelection();
     bool toggleFavouritesOfSelection();
+    /** The favourites' refusal (their cap reached) in the status line. */
+    void showFavouritesResult (const juce::Result& result);
     int categoryRowAt (juce::Point<int> position) const;
     /** Repaints the visible rows (which keep their drawing as images), or only those whose
         playback state or position may have moved. */

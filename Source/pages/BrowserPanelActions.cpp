@@ -50,7 +50,7 @@ void BrowserPanel::showRenameDialog()
     if (pack == nullptr)
         return;
 
-    dialog = std::make_unique<juce::AlertWindow> (vd::tr ("Rename pack"), vd::tr ("A new name for %1:").replace ("%1", pack->name),
+    dialog = std::make_unique<juce::AlertWindow> (vd::tr ("Rename pack"), vd::tr ("A new name for %1:", { pack->name }),
                                                   juce::MessageBoxIconType::NoIcon, this);
     dialog->setLookAndFeel (&getLookAndFeel()); // a desktop window takes no look from the page
     dialog->addTextEditor ("name", pack->name, {}, false);
@@ -85,9 +85,8 @@ void BrowserPanel::confirmDelete()
     if (pack == nullptr)
         return;
 
-    const auto question = vd::tr ("Move \"%1\" (%2 sounds) to the Trash?")
-                              .replace ("%1", pack->name)
-                              .replace ("%2", juce::String ((int) pack->sounds.size()));
+    const auto question = vd::tr ("Move \"%1\" (%2 sounds) to the Trash?",
+                                  { pack->name, juce::String ((int) pack->sounds.size()) });
 
     // The look's own two-button box: MOVE TO TRASH answers 1 (Return), CANCEL 0 (Escape).
     dialog.reset (getLookAndFeel().createAlertWindow (vd::tr ("Delete pack"), question, vd::tr ("MOVE TO TRASH"), vd::tr ("CANCEL"),
@@ -117,7 +116,7 @@ void BrowserPanel::showExportMenu()
     if (pack == nullptr)
         return;
 
-    TrayOverlay::show (exportButton, vd::upperText (vd::tr ("EXPORT %1").replace ("%1", packDisplayName())),
+    TrayOverlay::show (exportButton, vd::upperText (vd::tr ("EXPORT %1", { packDisplayName() })),
                        be::trayItems (list.getNumSelectedRows()),
                        [page = SafePointer<BrowserPanel> (this)] (int choice) {
                            if (page != nullptr)
@@ -151,8 +150,8 @@ void BrowserPanel::chooseExportDestination (int choice)
     const bool zip = choice == be::packAsZip;
 
     if (zip)
-        chooser = std::make_unique<juce::FileChooser> (vd::tr ("Export %1 as a .zip").replace ("%1", packDisplayName()),
-                                                       vd::childOf (start, pack->name + ".zip"),
+        chooser = std::make_unique<juce::FileChooser> (vd::tr ("Export %1 as a .zip", { packDisplayName() }),
+                                                       vd::childOf (start, vd::exportFolderName (pack->name) + ".zip"),
                                                        "*.zip", true);
     else
         chooser = std::make_unique<juce::FileChooser> (vd::tr ("Choose where the folder goes"), start, juce::String(), true);
@@ -173,7 +172,7 @@ void BrowserPanel::startExport (vd::browseExport::Job job)
 {
     // The message stays while the export runs (the timer clears no status meanwhile).
     exportBusy = true;
-    setStatus (vd::tr ("Exporting %1 sounds...").replace ("%1", juce::String ((int) job.list.size())), false, statusTime);
+    setStatus (vd::tr ("Exporting %1 sounds...", { juce::String ((int) job.list.size()) }), false, statusTime);
 
     processor.exports.start ([job = std::move (job), page = juce::WeakReference<BrowserPanel> (this)] { exportJob (job, page); });
 }

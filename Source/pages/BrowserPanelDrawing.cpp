@@ -270,7 +270,7 @@ void BrowserPanel::paintNowPlaying (juce::Graphics& g, const vd::Sound* current,
     auto details = vd::sampleCategoryLabel (*current) + vd::dotSeparator() + vd::sourceTrackName (*current);
 
     if (const auto tempo = playing ? processor.previewSyncedTempo() : 0.0; tempo > 0.0)
-        details << vd::dotSeparator() << vd::tr ("in time at %1 BPM").replace ("%1", tempoText (tempo));
+        details << vd::dotSeparator() << vd::tr ("in time at %1 BPM", { tempoText (tempo) });
 
     g.setFont (vd::uiFont (12.0f));
     g.setColour (palette::dimText);

@@ -294,7 +294,7 @@ bool BrowserPanel::keyPressed (const juce::KeyPress& key)
 
 bool BrowserPanel::toggleFavouritesOfSelection()
 {
-    std::vector<std::pair<juce::File, juce::File>> chosen;
+    std::vector<vd::SoundInPack> chosen;
     const auto selected = list.getSelectedRows();
 
     for (int i = 0; i < selected.size(); ++i)
@@ -304,10 +304,7 @@ bool BrowserPanel::toggleFavouritesOfSelection()
     if (chosen.empty())
         return false;
 
-    const auto on = ! vd::isFavourite (chosen.front().first);
-
-    for (const auto& [file, packFolder] : chosen)
-        vd::setFavourite (file, packFolder, on);
+    showFavouritesResult (vd::setFavourites (chosen, ! vd::isFavourite (chosen.front().first)));
 
     if (pack->isFavourites)
         openPack (vd::favouritesFolder());

@@ -343,7 +343,8 @@ void KitPanel::fillSourceCombo()
         if (! pack->isFavourites)
         {
             sourceFolders.add (vd::favouritesFolder().getFullPathName());
-            sourceBox.addItem (from.replace ("%1", juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + vd::tr ("FAVOURITES")), 2);
+            const auto favourites = juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + vd::tr ("FAVOURITES");
+            sourceBox.addItem (vd::fillPlaceholders (from, { favourites }), 2);
         }
 
         for (const auto& info : vd::listPacks())
@@ -352,7 +353,7 @@ void KitPanel::fillSourceCombo()
                 continue;
 
             sourceFolders.add (info.folder.getFullPathName());
-            sourceBox.addItem (from.replace ("%1", info.name), sourceFolders.size() + 1);
+            sourceBox.addItem (vd::fillPlaceholders (from, { info.name }), sourceFolders.size() + 1);
         }
     }
 

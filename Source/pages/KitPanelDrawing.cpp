@@ -151,8 +151,8 @@ void KitPanel::paintLeftColumn (juce::Graphics& g)
                      + vd::padNoteName (15, true, true);
     g.setFont (vd::uiFont (12.5f));
     status.draw (g, layout.statusLine,
-                 vd::tr ("Play %1 from a MIDI track or click a pad. Drag a pad into your DAW. Right-click: shuffle, lock, clear.")
-                     .replace ("%1", range),
+                 vd::tr ("Play %1 from a MIDI track or click a pad. Drag a pad into your DAW. Right-click: shuffle, lock, clear.",
+                         { range }),
                  dimText);
 }
 
@@ -160,7 +160,7 @@ void KitPanel::paintRightColumn (juce::Graphics& g, const vd::Sound* sound, juce
 {
     auto header = layout.padHeader;
     vd::drawIconTitle (g, header, vd::iconLevels, colour,
-                       vd::tr ("PAD %1").replace ("%1", vd::padNoteName (selectedPad, true, true)),
+                       vd::tr ("PAD %1", { vd::padNoteName (selectedPad, true, true) }),
                        sound != nullptr ? vd::categoryDisplayName (sound->category) : vd::tr ("Empty"));
 
     auto text = layout.padInfoArea.withTrimmedLeft (16).withTrimmedRight (16).withTrimmedTop (6);

@@ -76,7 +76,8 @@ void KitPanel::exportKitInto (const juce::File& folder)
     const auto result = vd::exportDrumRack (kitTree(), *pack, kitName(), folder, folder, wavFolder, rack);
 
     // One kit folder holding the WAVs and the rack; a rack that cannot move stays beside it.
-    if (const auto inKitFolder = wavFolder.getChildFile (rack.getFileName()); result.wasOk() && vd::renameNoReplace (rack, inKitFolder))
+    if (const auto inKitFolder = vd::childOf (wavFolder, rack.getFileName());
+        result.wasOk() && vd::renameNoReplace (rack, inKitFolder))
         rack = inKitFolder;
 
     exportFinished (result.getErrorMessage(), wavFolder, rack, false);
@@ -85,12 +86,12 @@ void KitPanel::exportKitInto (const juce::File& folder)
 void KitPanel::exportFinished (const juce::String& error, const juce::File& wavFolder, const juce::File& rack, bool toLive)
 {
     if (error.isNotEmpty())
-        return setStatus (vd::tr ("Export failed: %1").replace ("%1", error), true);
+        return setStatus (vd::tr ("Export failed: %1", { error }), true);
 
     if (toLive)
-        return setStatus (vd::tr ("In Live's browser: User Library > Presets > Vuzezezozaz > Drum Rack > Vendaro > %1")
-                              .replace ("%1", rack.getFileNameWithoutExtension()), false);
+        return setStatus (vd::tr ("In Live's browser: User Library > Presets > Vuzezezozaz > Drum Rack > Vendaro > %1",
+                                  { rack.getFileNameWithoutExtension() }), false);
 
-    setStatus (vd::tr ("Kit written to %1").replace ("%1", wavFolder.getFileName()), false);
+    setStatus (vd::tr ("Kit written to %1", { wavFolder.getFileName() }), false);
     vd::showInFileManager (rack);
 }

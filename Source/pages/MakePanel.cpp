@@ -253,8 +253,8 @@ int MakePanel::buttonWidthForText (juce::TextButton& button, int minimum)
 
 void MakePanel::refreshTexts()
 {
-    const auto countTip = vd::tr ("Drag, scroll or click - / +. Shift: steps of 4. Double-click the number for %1.")
-                              .replace ("%1", juce::String (CountControl::defaultValue));
+    const auto countTip = vd::tr ("Drag, scroll or click - / +. Shift: steps of 4. Double-click the number for %1.",
+                                  { juce::String (CountControl::defaultValue) });
 
     // Each control draws its translated label, and the label column follows the language.
     for (auto* control : countControls)
@@ -269,13 +269,13 @@ void MakePanel::refreshTexts()
         const auto& preset = countPresets[i];
         presetButtons[(int) i]->setButtonText (vd::tr (preset.label));
         presetButtons[(int) i]->setTooltip (preset.count == 0 ? vd::tr ("Every category off")
-                                                              : vd::tr ("Up to %1 of everything").replace ("%1", juce::String (preset.count)));
+                                                              : vd::tr ("Up to %1 of everything", { juce::String (preset.count) }));
     }
 
     for (size_t i = 0; i < barChoices.size(); ++i)
     {
         const auto bars = barChoices[i];
-        barButtons[(int) i]->setButtonText (bars == 1 ? vd::tr ("1 BAR") : vd::tr ("%1 BARS").replace ("%1", juce::String (bars)));
+        barButtons[(int) i]->setButtonText (bars == 1 ? vd::tr ("1 BAR") : vd::tr ("%1 BARS", { juce::String (bars) }));
         barButtons[(int) i]->setTooltip (vd::tr ("Loop length"));
     }
 
@@ -436,7 +436,7 @@ void MakePanel::showKindMenu (int row)
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.addSectionHeader (vd::upperText (vd::tr ("WHAT IS %1?").replace ("%1", juce::File::createFileWithoutCheckingPath (path).getFileName())));
+    menu.addSectionHeader (vd::upperText (vd::tr ("WHAT IS %1?", { juce::File::createFileWithoutCheckingPath (path).getFileName() })));
 
     for (size_t i = 0; i < trackKinds.size(); ++i)
         menu.addItem ((int) i + 1, vd::tr (trackKinds[i].menuText), true, kind == trackKinds[i].kind);
@@ -572,14 +572,12 @@ void MakePanel::startMaking()
     if (! folder.isDirectory() && ! folder.createDirectory())
         return showMessage (juce::MessageBoxIconType::WarningIcon, vd::tr ("Vendaro can't reach your packs folder"),
                             vd::tr ("%1\n\nIs its drive connected? Connect it, or choose another folder for new packs: "
-                                    "MENU (bottom right) > Choose a folder for new packs.")
-                                .replace ("%1", folder.getFullPathName()));
+                                    "MENU (bottom right) > Choose a folder for new packs.", { folder.getFullPathName() }));
 
     if (! vd::canCreateFilesIn (folder))
         return showMessage (juce::MessageBoxIconType::WarningIcon, vd::tr ("Vendaro can't save in your packs folder"),
                             vd::tr ("%1\n\nThis folder can't be written to. Choose another folder for new packs: "
-                                    "MENU (bottom right) > Choose a folder for new packs.")
-                                .replace ("%1", folder.getFullPathName()));
+                                    "MENU (bottom right) > Choose a folder for new packs.", { folder.getFullPathName() }));
 
     processor.engineClient.submitJob (jobRequest());
 }
@@ -632,7 +630,7 @@ void MakePanel::refreshFromJob()
     const auto sources = vd::groupSources (tracks).size();
     makeButton.setVisible (! active);
     makeButton.setEnabled (! tracks.isEmpty());
-    makeButton.setButtonText (sources > 1 ? vd::tr ("MAKE PACK FROM %1 TRACKS").replace ("%1", juce::String (sources))
+    makeButton.setButtonText (sources > 1 ? vd::tr ("MAKE PACK FROM %1 TRACKS", { juce::String (sources) })
                                           : vd::tr ("MAKE PACK"));
     cancelButton.setVisible (active);
 

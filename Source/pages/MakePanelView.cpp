@@ -192,7 +192,7 @@ void MakePanel::paintSource (juce::Graphics& g, const JobStatus& job)
     const auto groups = vd::groupSources (tracks).size();
     const auto subtitle = tracks.isEmpty() ? vd::tr ("Tracks or stems")
                         : groups == 1      ? vd::tr ("1 track")
-                                           : vd::tr ("%1 tracks").replace ("%1", juce::String (groups));
+                                           : vd::tr ("%1 tracks", { juce::String (groups) });
     auto heading = areas.sourceHeader.withRight (juce::jmax (areas.sourceHeader.getX(), addButton.getX() - 8));
     vd::drawIconTitle (g, heading, vd::iconLevels, pink, vd::tr ("SOURCE"), subtitle);
 
@@ -408,7 +408,7 @@ void MakePanel::paintContents (juce::Graphics& g, const JobStatus& job)
 
     g.setFont (vd::font (13.0f, true));
     g.setColour (textColour);
-    g.drawText (vd::tr ("%1 MAX").replace ("%1", juce::String (totalCount())), areas.totalArea, juce::Justification::centredRight, true);
+    g.drawText (vd::tr ("%1 MAX", { juce::String (totalCount()) }), areas.totalArea, juce::Justification::centredRight, true);
 
     vd::drawSectionHeading (g, areas.oneShotsHeading, vd::tr ("ONE-SHOTS"), juce::Colour (0xffffbd6b));
     vd::drawSectionHeading (g, areas.loopsHeading, vd::tr ("LOOPS"), green);
@@ -417,8 +417,8 @@ void MakePanel::paintContents (juce::Graphics& g, const JobStatus& job)
     auto area = areas.hintArea;
     paintResult (g, job, area);
 
-    const auto hint = vd::tr ("A track only has so many different sounds: these numbers are the most you get. Packs go to %1.")
-                          .replace ("%1", vd::homeShortened (vd::packsFolder()));
+    const auto hint = vd::tr ("A track only has so many different sounds: these numbers are the most you get. Packs go to %1.",
+                              { vd::homeShortened (vd::packsFolder()) });
     g.setFont (vd::uiFont (13.0f));
     g.setColour (faintText);
     g.drawFittedText (hint, area.removeFromBottom (36), juce::Justification::bottomLeft, 2);
@@ -431,10 +431,10 @@ void MakePanel::paintResult (juce::Graphics& g, const JobStatus& job, juce::Rect
 
     if (job.state == "done")
     {
-        text = vd::tr ("Made %1: %2 sounds.").replace ("%1", job.packName).replace ("%2", juce::String (job.samples));
+        text = vd::tr ("Made %1: %2 sounds.", { job.packName, juce::String (job.samples) });
 
         if (! job.trackErrors.isEmpty())
-            text << "  " << vd::tr ("Skipped %1").replace ("%1", job.trackErrors.joinIntoString ("; "));
+            text << "  " << vd::tr ("Skipped %1", { job.trackErrors.joinIntoString ("; ") });
 
         colour = green;
     }

@@ -46,7 +46,7 @@ void drawPercentRow (juce::Graphics& g, const JobStatus& job, juce::Rectangle<in
                 juce::Justification::bottomLeft, true);
 
     const auto total = juce::jmax (1, job.tracks);
-    auto trackLine = vd::tr ("TRACK %1 / %2").replace ("%1", juce::String (juce::jmin (total, job.track + 1))).replace ("%2", juce::String (total));
+    auto trackLine = vd::tr ("TRACK %1 / %2", { juce::String (juce::jmin (total, job.track + 1)), juce::String (total) });
 
     if (job.name.isNotEmpty())
         trackLine << juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "))

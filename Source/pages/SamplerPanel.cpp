@@ -390,7 +390,7 @@ void SamplerPanel::loadSound (const vd::Sound& sound)
 
     if (! processor.loadSamplerSound (sound.file, root, sound.bpm, sound.file.getFileNameWithoutExtension()))
     {
-        setStatus (vd::tr ("Couldn't load %1").replace ("%1", sound.file.getFileName()), true);
+        setStatus (vd::tr ("Couldn't load %1", { sound.file.getFileName() }), true);
         return;
     }
 

@@ -22,7 +22,7 @@ bool isLoadedFile (const juce::String& path)
 
 juce::String failure (const juce::Result& result)
 {
-    return vd::tr ("Export failed: %1").replace ("%1", result.getErrorMessage());
+    return vd::tr ("Export failed: %1", { result.getErrorMessage() });
 }
 }
 
@@ -101,7 +101,7 @@ void SamplerPanel::exportSimplerToLive (const SamplerSoundInfo& sound, const Sam
 
     // The card is disabled without a library, but the library may have gone since the tray opened.
     if (! library.isDirectory())
-        return setStatus (vd::tr ("Export failed: %1").replace ("%1", vd::tr ("No Live User Library on this computer")), true);
+        return setStatus (vd::tr ("Export failed: %1", { vd::tr ("No Live User Library on this computer") }), true);
 
     juce::File preset;
     const auto result = vd::exportSimpler (sound, settings, library.getChildFile ("Samples/Vendaro/Sampler"),
@@ -110,7 +110,7 @@ void SamplerPanel::exportSimplerToLive (const SamplerSoundInfo& sound, const Sam
     if (result.failed())
         return setStatus (failure (result), true);
 
-    setStatus (vd::tr ("In Live's browser: Simpler > Vendaro > %1").replace ("%1", preset.getFileNameWithoutExtension()), false);
+    setStatus (vd::tr ("In Live's browser: Simpler > Vendaro > %1", { preset.getFileNameWithoutExtension() }), false);
 }
 
 void SamplerPanel::exportWavWithTags (const juce::FileChooser& chosen, const SamplerSoundInfo& sound, const SamplerSettings& settings)
@@ -129,6 +129,6 @@ void SamplerPanel::writeWavWithTags (const juce::File& folder, const SamplerSoun
     if (result.failed())
         return setStatus (failure (result), true);
 
-    setStatus (vd::tr ("Written: %1").replace ("%1", wav.getFileName()), false);
+    setStatus (vd::tr ("Written: %1", { wav.getFileName() }), false);
     vd::showInFileManager (wav);
 }

@@ -49,7 +49,7 @@ bool isLoop (const Sound& sound)
 juce::String sampleLengthLabel (const Sound& sound)
 {
     if (isLoop (sound) && sound.bars > 0)
-        return sound.bars == 1 ? tr ("1 BAR") : tr ("%1 BARS").replace ("%1", juce::String (sound.bars));
+        return sound.bars == 1 ? tr ("1 BAR") : tr ("%1 BARS", { juce::String (sound.bars) });
 
     return juce::String (sound.lengthMs / 1000.0, 2) + " s";
 }

@@ -126,7 +126,29 @@ FileStamp fileStamp (const juce::File& file)
 juce::File storedFile (const juce::var& path)
 {
     const auto text = path.toString();
-    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+    return isRootedPath (text) ? juce::File (text) : juce::File();
+}
+
+bool isPlainRelativePath (const juce::String& text)
+{
+    if (text.isEmpty() || isRootedPath (text))
+        return false;
+
+    for (const auto& part : juce::StringArray::fromTokens (text, "/", {}))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    return true;
+}
+
+juce::File childOf (const juce::File& folder, const juce::String& relativePath)
+{
+    const auto base = folder.getFullPathName();
+
+    if (! isRootedPath (base) || ! isPlainRelativePath (relativePath))
+        return {};
+
+    return juce::File (base.trimCharactersAtEnd ("/") + "/" + relativePath);
 }
 
 juce::String storedFileName (const juce::String& path)

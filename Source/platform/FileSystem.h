@@ -30,13 +30,25 @@ struct FileStamp
 FileStamp fileStamp (const juce::File& file);
 
 /** The file a stored path names (the host project's state, a settings value), or an empty
-    File when the path is not an absolute path on this system. */
+    File when the path is not a rooted path (a relative path, or a "~" form). */
 juce::File storedFile (const juce::var& path);
 
 /** The file name, extension included, at the end of a path as a pack or a project stored it.
     A backslash separates folders as "/" does, so a track a pack made on Windows names
     C:\Music\Night Drive.wav shows as Night Drive.wav. For showing a name only. */
 juce::String storedFileName (const juce::String& path);
+
+/** Whether text is a relative path of one or more names joined by "/": not empty, not
+    rooted, and no part empty, "." or "..". A name may begin with "~". */
+bool isPlainRelativePath (const juce::String& text);
+
+/** The file at relativePath below folder, joined as text: juce::File's getChildFile and
+    getSiblingFile read a leading "~" as a home folder, this never does. Empty when the folder
+    is not a rooted path (an empty File among them, so that nothing is built under the root
+    folder for want of a base) or relativePath is not a plain relative path, so that the
+    result always lies below the folder (links are not followed). Every name from outside or
+    typed by the user (a pack, a sound, an export) is joined to its folder through this. */
+juce::File childOf (const juce::File& folder, const juce::String& relativePath);
 
 /** Whether two paths name the same place. Linux file systems are case-sensitive, so the full
     paths are compared exactly: two names that differ only in case are two files. */

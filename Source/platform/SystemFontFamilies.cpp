@@ -12,7 +12,7 @@ namespace
     /** One link name per font file: its name with the extension .otf. */
     juce::File linkFor (const juce::File& fontFile)
     {
-        return fontLinkFolder().getChildFile (fontFile.getFileNameWithoutExtension() + ".otf");
+        return childOf (fontLinkFolder(), fontFile.getFileNameWithoutExtension() + ".otf");
     }
 
     bool linkFontFile (const juce::File& fontFile)

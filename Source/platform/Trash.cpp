@@ -115,8 +115,8 @@ bool moveIntoTrash (const juce::File& item, const juce::File& trash, const juce:
     for (int number = 1; number < 10000; ++number)
     {
         const auto name = number == 1 ? baseName : baseName + " " + juce::String (number);
-        const auto infoFile = info.getChildFile (name + ".trashinfo");
-        const auto destination = files.getChildFile (name);
+        const auto infoFile = childOf (info, name + ".trashinfo");
+        const auto destination = childOf (files, name);
 
         if (destination.exists() || destination.isSymbolicLink())
             continue;
@@ -147,7 +147,7 @@ juce::File homeTrashFolder()
 {
     const auto* dataHome = std::getenv ("XDG_DATA_HOME");
 
-    if (dataHome != nullptr && juce::File::isAbsolutePath (dataHome))
+    if (dataHome != nullptr && isRootedPath (dataHome))
         return juce::File (dataHome).getChildFile ("Trash");
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");

@@ -79,11 +79,6 @@ juce::String musicFolderName()
     return music == juce::File() ? juce::String ("Music") : music.getFileName();
 }
 
-juce::File childOf (const juce::File& folder, const juce::String& relativePath)
-{
-    return folder == juce::File() ? juce::File() : folder.getChildFile (relativePath);
-}
-
 juce::File desktopFolder()
 {
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);

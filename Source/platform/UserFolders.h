@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vd
@@ -32,8 +34,4 @@ juce::String musicFolderName();
 /** The user's Desktop (from ~/.config/user-dirs.dirs, else ~/Desktop) when it exists as a
     folder, else an empty File: where the export choosers start. */
 juce::File desktopFolder();
-
-/** folder's child at relativePath, or an empty File when folder is empty, so that nothing is
-    ever built under the root folder for want of a base. */
-juce::File childOf (const juce::File& folder, const juce::String& relativePath);
 }

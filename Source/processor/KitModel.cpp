@@ -66,7 +66,12 @@ const Sound* findPadSound (const juce::ValueTree& kit, int pad, const Pack& pack
                 if (sound.file.getFullPathName() == file)
                     return &sound;
 
-        if (const auto id = child.getProperty ("id").toString(); id.isNotEmpty())
+        // Ids are unique only within a pack: a pad that borrowed its sound from another pack
+        // is found by its file alone, and shows empty once that pack is gone.
+        const auto padPack = child.getProperty ("pack").toString();
+        const auto isOwnPad = padPack.isEmpty() || samePath (padPack, pack.folder.getFullPathName());
+
+        if (const auto id = child.getProperty ("id").toString(); id.isNotEmpty() && isOwnPad)
             for (const auto& sound : pack.sounds)
                 if (sound.id == id && samePath (sound.packFolder, pack.folder))
                     return &sound;

@@ -14,7 +14,8 @@ juce::ValueTree getPad (juce::ValueTree kit, int pad);
     The pad's lock is left as it is. */
 void setPadSound (juce::ValueTree kit, int pad, const Sound* sound);
 
-/** The pack's sound that the pad refers to, by its file first and then by its id; null when none. */
+/** The pack's sound that the pad refers to, by its file first and then, for a pad of this
+    pack itself (not one borrowed from another pack), by its id; null when none. */
 const Sound* findPadSound (const juce::ValueTree& kit, int pad, const Pack& pack);
 
 /** Whether the kit is invalid or none of its pads holds a sound. */

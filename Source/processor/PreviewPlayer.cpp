@@ -29,10 +29,12 @@ constexpr double relockSeconds = 0.004;
 std::shared_ptr<vd::KeptSamples> readPreviewFile (juce::AudioFormatManager& formats, const juce::String& file,
                                                   const vd::FileStamp& stamp)
 {
-    if (! juce::File::isAbsolutePath (file))
+    const auto source = vd::storedFile (file);
+
+    if (source == juce::File())
         return {};
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (vd::openAudioFile (juce::File (file), formats));
+    const std::unique_ptr<juce::AudioFormatReader> reader (vd::openAudioFile (source, formats));
     auto decoded = std::make_shared<juce::AudioBuffer<float>>();
     double sampleRate = 0.0;
 

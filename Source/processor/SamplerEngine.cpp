@@ -903,6 +903,19 @@ juce::String SamplerEngine::soundFile()
     return sound != nullptr ? sound->file : juce::String();
 }
 
+void SamplerEngine::moveSoundFile (const juce::String& from, const juce::String& to)
+{
+    auto path = to;
+
+    {
+        const juce::SpinLock::ScopedLockType held (lock);
+
+        if (sound != nullptr && sound->file == from)
+            std::swap (sound->file, path);
+    }
+    // The old path is freed here, after the lock is released.
+}
+
 int SamplerEngine::getRootNote()
 {
     const juce::SpinLock::ScopedLockType held (lock);

@@ -74,6 +74,10 @@ public:
     /** The loaded sound's full path; empty when none. */
     juce::String soundFile();
 
+    /** Gives the loaded sound the path to, when its path is from (its folder was renamed);
+        the sound itself stays and the voices go on playing. */
+    void moveSoundFile (const juce::String& from, const juce::String& to);
+
     /** The root note of the loaded sound (60 before the first load). */
     int getRootNote();
 

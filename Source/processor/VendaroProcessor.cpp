@@ -301,7 +301,12 @@ void VendaroProcessor::relocatePack (const juce::File& oldFolder, const juce::Fi
     }
 
     if (auto sampler = state.getChildWithName ("Sampler"); sampler.isValid())
-        setIfChanged (sampler, "file", relocatedPath (sampler.getProperty ("file").toString(), oldPath, newPath));
+    {
+        const auto file = sampler.getProperty ("file").toString();
+        const auto moved = relocatedPath (file, oldPath, newPath);
+        setIfChanged (sampler, "file", moved);
+        samplerEngine.moveSoundFile (file, moved);
+    }
 
     vd::moveFavourites (oldFolder, newFolder);
 
