@@ -158,7 +158,6 @@ LookAndFeel::LookAndFeel()
     for (const auto& [id, argb] : colourTable)
         setColour (id, juce::Colour (argb));
 
-    useLanguageFallbackFont();
 }
 
 //==============================================================================
@@ -332,7 +331,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
                   lit ? ink : dimCream);
     }
 
-    g.setFont (menuTextFont (text, menuFontHeight));
+    g.setFont (uiFont (menuFontHeight));
     g.setColour (lit ? ink : isActive ? cream : juce::Colour (0x59f2ede6));
     g.drawFittedText (text, juce::Rectangle<float> (textX, y, textWidth, h).toNearestInt(), juce::Justification::centredLeft, 1);
 }
@@ -351,7 +350,7 @@ juce::Font LookAndFeel::getPopupMenuFont()
 void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth, int& idealHeight)
 {
     idealHeight = isSeparator ? 10 : 32;
-    idealWidth = (int) std::ceil (menuTextFont (text, menuFontHeight).getStringWidthFloat (text)) + 76;
+    idealWidth = (int) std::ceil (uiFont (menuFontHeight).getStringWidthFloat (text)) + 76;
 }
 
 juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)

@@ -152,7 +152,7 @@ void VendaroEditor::setPage (int page)
 void VendaroEditor::refreshTexts()
 {
     shownLanguage = vd::currentLanguage();
-    vd::useLanguageFallbackFont();
+    vd::DefaultFontScope::languageChanged();
 
     makeButton.setButtonText (vd::tr ("MAKE"));
     browseButton.setButtonText (vd::tr ("BROWSE"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DefaultFonts.h"
 #include "editor/FooterBar.h"
 #include "editor/LookAndFeel.h"
 #include "editor/UpdateChecker.h"
@@ -99,6 +100,7 @@ private:
     void closeDialog (const juce::Component::SafePointer<juce::AlertWindow>& dialog);
 
     VendaroProcessor& processor;
+    vd::DefaultFontScope defaultFonts;
     vd::LookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow;
     juce::Image logo;
