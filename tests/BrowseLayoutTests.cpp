@@ -93,7 +93,8 @@ TEST (BrowseLayout, CategoryRowsShrinkWithTheirNumberAndStopBeforeTheColumnEnds)
     const Case cases[] = {
         { 426, 2, 32, 2 },   // default size, one category
         { 426, 19, 17, 19 }, // default size, every category
-        { 326, 19, 17, 14 }, // smallest size: the last five rows do not fit
+        { 326, 19, 12, 19 }, // smallest size: compact rows, every category fits
+        { 250, 19, 12, 13 }, // a shorter column than the editor allows drops the rows that do not fit
         { 974, 19, 32, 19 }, // tall
         { 326, 1, 32, 1 },
     };

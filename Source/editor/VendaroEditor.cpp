@@ -166,6 +166,8 @@ void VendaroEditor::refreshTexts()
     browserPanel.refreshTexts();
     kitPanel.refreshTexts();
     samplerPanel.refreshTexts();
+    // Widgets that keep a font of their own (the closed combo boxes) take the new language's.
+    sendLookAndFeelChange();
     repaint();
 }
 

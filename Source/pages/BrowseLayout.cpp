@@ -99,7 +99,7 @@ BrowseLayout browseLayout (int width, int height)
 juce::Rectangle<int> categoryRowBounds (juce::Rectangle<int> leftColumn, int entries, int i)
 {
     const auto step = (leftColumn.getHeight() - 60) / juce::jmax (entries, 1);
-    const auto h = juce::jlimit (17, 32, step - 2);
+    const auto h = juce::jlimit (12, 32, step - 2);
     return { leftColumn.getX() + 12, leftColumn.getY() + 52 + i * (h + 2), juce::jmax (0, leftColumn.getWidth() - 24), h };
 }
 
@@ -127,6 +127,25 @@ SampleRowColumns sampleRowColumns (int width, int height)
     c.key = rest.removeFromRight (96);
     c.length = rest.removeFromRight (78);
     c.text = rest;
+    return c;
+}
+
+SampleRowColumns fitSampleRowTexts (SampleRowColumns c, int lengthTextWidth, int pillWidth)
+{
+    constexpr int pillMargin = 12, separation = 8;
+
+    if (pillWidth > 0)
+    {
+        const auto pillLeft = juce::jmax (c.length.getX(), c.key.getRight() - pillMargin - pillWidth);
+        c.key.setLeft (pillLeft);
+        c.key.setRight (juce::jmax (pillLeft, c.key.getRight() - pillMargin));
+        c.length.setRight (juce::jmax (c.length.getX(), pillLeft - separation));
+    }
+
+    if (c.length.getWidth() < lengthTextWidth)
+        c.length.setLeft (juce::jmax (c.text.getX(), c.length.getRight() - lengthTextWidth));
+
+    c.text.setRight (juce::jmax (c.text.getX(), juce::jmin (c.text.getRight(), c.length.getX() - separation)));
     return c;
 }
 

@@ -18,7 +18,8 @@ struct BrowseLayout
 
 BrowseLayout browseLayout (int width, int height);
 
-/** Row i of the category rows in the left column, for a list of entries categories. */
+/** Row i of the category rows (at least 12 px high, so that all eighteen categories and
+    "Everything" fit the column at the smallest editor size) in the left column, for a list of entries categories. */
 juce::Rectangle<int> categoryRowBounds (juce::Rectangle<int> leftColumn, int entries, int i);
 
 /** How many of the category rows fit the left column: the rows drawn and clicked. */
@@ -31,6 +32,11 @@ struct SampleRowColumns
 };
 
 SampleRowColumns sampleRowColumns (int width, int height);
+
+/** The columns with the length text and the key pill given the widths their texts need: the
+    pill stays right-aligned in its column and grows to the left over the length column, the
+    length column keeps its text's width by taking room from the name, and 8 px separate them. */
+SampleRowColumns fitSampleRowTexts (SampleRowColumns columns, int lengthTextWidth, int pillWidth);
 
 /** The favourite star's hit area: the rightmost 40 px of the row (all of a narrower row). */
 juce::Rectangle<int> starArea (int width, int height);

@@ -364,6 +364,7 @@ void BrowserPanel::refreshTexts()
                                         "(it takes seconds: the stems are kept)"));
     exportButton.setTooltip (vd::tr ("Copy the pack (or the selected sounds) to a folder or a .zip"));
     deleteButton.setTooltip (vd::tr ("Move the pack to the Trash"));
+    searchField.applyFontToAllText (vd::uiFont (14.0f, juce::Font::plain));
     searchField.setTextToShowWhenEmpty (vd::tr ("Search"), juce::Colour (0x47f2ede6));
     trackFilter.setTooltip (vd::tr ("Only the sounds from one track"));
     trackFilter.changeItemText (allTracksItemId, vd::tr ("All tracks"));

@@ -195,7 +195,7 @@ void BrowserPanel::paintCategories (juce::Graphics& g)
                          colour, selected ? 1.0f : 0.6f);
 
         const auto label = row.withTrimmedLeft (juce::jmin (30, row.getWidth()));
-        const auto size = juce::jmin ((float) row.getHeight() * 0.62f, 14.0f);
+        const auto size = juce::jlimit (11.0f, 14.0f, (float) row.getHeight() * 0.62f);
         const auto style = selected ? juce::Font::bold : juce::Font::plain;
         g.setColour (selected ? palette::text : palette::dimText);
         g.setFont (vd::uiFont (size, style));

@@ -32,7 +32,7 @@ juce::String padCategoryName (const juce::String& category)
     return category;
 }
 
-juce::String padLabel (const Sound& sound)
+juce::StringArray padLabelParts (const Sound& sound)
 {
     auto name = padCategoryName (sound.category);
     const auto& subkind = sound.subkind;
@@ -44,7 +44,12 @@ juce::String padLabel (const Sound& sound)
     }
 
     const auto number = sound.id.containsChar ('_') ? sound.id.fromLastOccurrenceOf ("_", false, false) : sound.id;
-    return name + " " + number;
+    return { name, number };
+}
+
+juce::String padLabel (const Sound& sound)
+{
+    return padLabelParts (sound).joinIntoString (" ");
 }
 }
 
@@ -174,10 +179,18 @@ void paintFace (juce::Graphics& g, const PadLook& look, int padIndex, const vd::
         g.drawText (key, labelArea.removeFromBottom (juce::jmin (13.0f, labelArea.getHeight())), juce::Justification::bottomLeft, true);
     }
 
+    // The label keeps clear of the status dot, and wraps only between its category and its name.
+    labelArea.removeFromRight (juce::jmin (labelArea.getWidth(), 12.0f));
+    const auto labelFont = vd::uiFont (juce::jlimit (11.5f, 14.0f, bw / 9.0f), juce::Font::bold);
+    const auto whole = vd::padLabel (*sound);
+    const auto lines = labelFont.getStringWidthFloat (whole) <= labelArea.getWidth() ? juce::StringArray (whole)
+                                                                                     : vd::padLabelParts (*sound);
+    const auto lineHeight = juce::jmin (labelFont.getHeight() + 2.0f, labelArea.getHeight() / (float) lines.size());
     g.setColour (white.withAlpha (0.92f));
-    g.setFont (vd::uiFont (juce::jlimit (11.5f, 14.0f, bw / 9.0f), juce::Font::bold));
-    g.drawFittedText (vd::padLabel (*sound), 17, juce::roundToInt (labelArea.getY()), juce::roundToInt (labelArea.getWidth()),
-                      juce::roundToInt (labelArea.getHeight()), juce::Justification::bottomLeft, 2);
+    g.setFont (labelFont);
+
+    for (int i = lines.size(); --i >= 0;)
+        g.drawText (lines[i], labelArea.removeFromBottom (lineHeight), juce::Justification::bottomLeft, true);
 
     vd::drawGlowDot (g, { bw - 7.0f, bottom - 13.0f }, look.colour, 0.5f + 0.5f * look.flash);
 }

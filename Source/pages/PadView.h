@@ -36,6 +36,9 @@ namespace vd
 /** The label a pad shows: the category's singular name (or the subkind's), then the sound's number. */
 juce::String padLabel (const Sound& sound);
 
+/** The two parts of a pad's label: its category name and its name. */
+juce::StringArray padLabelParts (const Sound& sound);
+
 /** The translated singular name of a category; any other id comes back unchanged. */
 juce::String padCategoryName (const juce::String& category);
 
