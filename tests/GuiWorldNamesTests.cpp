@@ -4,7 +4,14 @@
 #include "editor/Categories.h"
 #include "editor/VendaroEditor.h"
 #include "packs/Settings.h"
+#include "pages/BrowseLayout.h"
+#include "pages/EnvelopeScreen.h"
+#include "pages/KitPanel.h"
+#include "pages/Keys.h"
+#include "pages/PadView.h"
+#include "pages/SampleRow.h"
 #include "pages/SamplerPanel.h"
+#include "pages/SoundLabels.h"
 
 namespace
 {
@@ -50,7 +57,7 @@ protected:
             const auto name = names[index % names.size()] + (index < names.size() ? "" : " " + juce::String (index));
             auto sound = category.group == 1 ? vdtest::loopSound (name + ".wav", 120.0, 4, category.id)
                                              : vdtest::oneShot (name + ".wav", category.id);
-            sound.key = category.group == 1 ? "Am" : "";
+            sound.key = category.group == 1 ? "A minor" : "";
             sounds.push_back (sound);
             ++index;
         }
@@ -83,7 +90,10 @@ protected:
         if (page == 3)
             if (auto* sampler = dynamic_cast<SamplerPanel*> (&editor->getPage (3)))
                 if (auto* sound = sampler->soundAt (0))
+                {
                     sampler->loadSound (*sound);
+                    sampler->setParameter ("smp_mode", 1.0f); // one-shot: "PLAYS TO ITS END"
+                }
     }
 
     void save (const juce::String& name)
@@ -94,6 +104,34 @@ protected:
 };
 
 const char* const pageNames[] = { "make", "browse", "kit", "sampler" };
+
+struct NamedArea
+{
+    const char* name;
+    juce::Rectangle<float> area;
+};
+
+/** Fails for every two non-empty areas that intersect. */
+void expectApart (std::initializer_list<NamedArea> areas, const juce::String& where)
+{
+    for (auto a = areas.begin(); a != areas.end(); ++a)
+        for (auto b = std::next (a); b != areas.end(); ++b)
+            if (! a->area.isEmpty() && ! b->area.isEmpty())
+                EXPECT_FALSE (a->area.intersects (b->area)) << where << ": " << a->name << " " << a->area.toString() << " meets "
+                                                            << b->name << " " << b->area.toString();
+}
+
+juce::Rectangle<float> floatArea (juce::Rectangle<int> area)
+{
+    return area.toFloat();
+}
+
+float widthOf (const juce::Font& font, const juce::String& text)
+{
+    return std::ceil (font.getStringWidthFloat (text));
+}
+
+const std::tuple<int, int, const char*> sizes[] = { { 1180, 760, "default" }, { 1000, 660, "smallest" } };
 
 TEST_F (GuiWorldNames, SnapshotsOfEveryPageInEveryLanguageAtTheDefaultAndSmallestSizes)
 {
@@ -114,5 +152,90 @@ TEST_F (GuiWorldNames, SnapshotsOfEveryPageInEveryLanguageAtTheDefaultAndSmalles
                     editor->getBrowserPanel().getList().scrollToEnsureRowIsOnscreen (0);
                 }
             }
+}
+
+TEST_F (GuiWorldNames, NoTwoTextsOfARowPadOrScreenMeetAtBothSizesInEveryLanguage)
+{
+    for (int language = 0; language < 4; ++language)
+        for (const auto& [width, height, sizeName] : sizes)
+        {
+            const auto where = juce::String (sizeName) + " " + vd::languageCode (language);
+
+            // BROWSE: each sound row, each category row.
+            showIn (language, width, height, 1);
+            auto& browse = editor->getBrowserPanel();
+            const auto& list = browse.getList();
+            ASSERT_EQ (browse.getVisibleSounds().size(), vd::soundCategories.size());
+
+            for (int index = 0; index < (int) browse.getVisibleSounds().size(); ++index)
+            {
+                const auto& sound = *browse.soundAtRow (index);
+                const auto c = vd::sampleRowTextColumns (sound, list.getVisibleRowWidth(), list.getRowHeight());
+                const auto rowWhere = where + " row " + sound.file.getFileName();
+                expectApart ({ { "name", floatArea (c.text) }, { "length", floatArea (c.length) },
+                               { "key pill", floatArea (c.key) }, { "star", floatArea (c.star) } },
+                             rowWhere);
+                EXPECT_GE ((float) c.length.getWidth(), widthOf (vd::sampleLengthFont(), vd::sampleLengthLabel (sound))) << rowWhere;
+            }
+
+            const auto& column = browse.getLayout().leftColumn;
+            const auto entries = browse.categoriesInPack().size();
+            ASSERT_EQ (vd::visibleCategoryRows (column, entries), entries) << where;
+
+            for (int i = 0; i < entries; ++i)
+            {
+                const auto row = vd::categoryRowBounds (column, entries, i);
+                const auto texts = vd::categoryRowTexts (row, "18", vd::categoryRowTextSize (row), juce::Font::bold);
+                expectApart ({ { "category", floatArea (texts.name) }, { "count", floatArea (texts.count) } }, where + " category row");
+
+                if (i + 1 < entries)
+                    expectApart ({ { "row", floatArea (row) }, { "next row", floatArea (vd::categoryRowBounds (column, entries, i + 1)) } },
+                                 where);
+            }
+
+            // KIT: each pad.
+            showIn (language, width, height, 2);
+            auto& kit = dynamic_cast<KitPanel&> (editor->getPage (2));
+
+            for (int pad = 0; pad < 16; ++pad)
+            {
+                const auto* sound = kit.padSound (pad);
+                const auto padWhere = where + " pad " + juce::String (pad);
+                const auto bounds = kit.getPadBounds (pad);
+                const auto face = vd::padFace (sound, (float) bounds.getWidth() - 12.0f, 5.0f, (float) bounds.getHeight() - 13.0f);
+                const auto& a = face.areas;
+                expectApart ({ { "note", a.note }, { "key", a.key }, { "label", a.label }, { "dot", a.dot } }, padWhere);
+
+                if (sound != nullptr)
+                {
+                    EXPECT_TRUE (face.lines == juce::StringArray (vd::padLabel (*sound)) || face.lines == vd::padLabelParts (*sound))
+                        << padWhere;
+                    EXPECT_GE (face.lineHeight, face.font.getHeight()) << padWhere << ": the label's lines overlap";
+                }
+            }
+
+            // SAMPLER: the envelope screen's caption and curve, the keyboard's C labels.
+            showIn (language, width, height, 3);
+            auto& sampler = dynamic_cast<SamplerPanel&> (editor->getPage (3));
+            const auto& envelope = sampler.getEnvelopeScreen();
+            const auto screen = EnvelopeScreen::areasFor (envelope.getWidth(), envelope.getHeight(), true);
+            EXPECT_GE (screen.caption.getHeight(), 11.0f) << where;
+            expectApart ({ { "caption", screen.caption }, { "curve", screen.plot.expanded (0.0f, 1.0f) }, { "letters", screen.labels } },
+                         where + " envelope");
+
+            auto& keys = sampler.getKeys();
+
+            for (int note = keys.getRangeStart(); note <= keys.getRangeEnd(); note += 1)
+            {
+                if (note % 12 != 0 || note + 1 > keys.getRangeEnd())
+                    continue;
+
+                const auto white = keys.getRectangleForKey (note);
+                const auto black = keys.getRectangleForKey (note + 1);
+                const auto band = Keys::labelBand (white, white.getY() + keys.getBlackNoteLength());
+                EXPECT_GE (band.getHeight(), 11.0f) << where << " key " << note;
+                expectApart ({ { "C label", band }, { "black key", black } }, where + " keyboard");
+            }
+        }
 }
 }

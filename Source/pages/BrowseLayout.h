@@ -16,11 +16,25 @@ struct BrowseLayout
         searchField, trackFilter, sortBox, list, volumeKnob, stopOnReleaseToggle, inTimeButton;
 };
 
-BrowseLayout browseLayout (int width, int height);
+/** The layout of a page of the size; titleWidth is the width the pack's title and summary
+    need: the pack column gives up to 100 px of its room for them. */
+BrowseLayout browseLayout (int width, int height, int titleWidth = 0);
 
 /** Row i of the category rows (at least 12 px high, so that all eighteen categories and
     "Everything" fit the column at the smallest editor size) in the left column, for a list of entries categories. */
 juce::Rectangle<int> categoryRowBounds (juce::Rectangle<int> leftColumn, int entries, int i);
+
+/** The text size of a category row. */
+float categoryRowTextSize (juce::Rectangle<int> row);
+
+/** A category row's name and count areas: the count right-aligned 10 px before the row's
+    end, the name in the room left of it (6 px apart), after the row's dot. */
+struct CategoryRowTexts
+{
+    juce::Rectangle<int> name, count;
+};
+
+CategoryRowTexts categoryRowTexts (juce::Rectangle<int> row, const juce::String& count, float size, int styleFlags);
 
 /** How many of the category rows fit the left column: the rows drawn and clicked. */
 int visibleCategoryRows (juce::Rectangle<int> leftColumn, int entries);

@@ -208,6 +208,7 @@ void BrowserPanel::openPack (const juce::File& folder)
 
     enableActions();
     applyFilter();
+    resized(); // the title takes the room it needs
 }
 
 void BrowserPanel::fillTrackFilter()
@@ -381,6 +382,7 @@ void BrowserPanel::refreshTexts()
     packSwitcher.setSelectedId (packId, juce::dontSendNotification);
     trackFilter.setSelectedId (trackId, juce::dontSendNotification);
     sortBox.setSelectedId (sortId, juce::dontSendNotification);
+    resized(); // the translated title and summary take the room they need
     repaint();
     repaintRows();
 }

@@ -172,10 +172,7 @@ void SampleRow::paint (juce::Graphics& g)
 
     const auto keyText = keyAndTempoText (*sound);
     const auto lengthText = sampleLengthLabel (*sound);
-    // The text font, or the CJK face for the translated bar counts in Chinese and Japanese.
-    const auto lengthFont = font (12.5f);
-    const auto columns = fitSampleRowTexts (sampleRowColumns (getWidth(), getHeight()), (int) textWidth (lengthFont, lengthText),
-                                            keyText.isEmpty() ? 0 : (int) textWidth (keyPillFont(), keyText) + 16);
+    const auto columns = sampleRowTextColumns (*sound, getWidth(), getHeight());
     drawPlayMark (g, columns.play, h, playing, hovered, colour);
 
     drawWaveform (g, clampedRect ((float) columns.wave.getX(), 11.0f, (float) columns.wave.getWidth(), h - 18.0f),
@@ -200,7 +197,7 @@ void SampleRow::paint (juce::Graphics& g)
 
     drawSecondLine (g, { text.getX(), n + 6.0f, text.getWidth(), 18.0f }, *sound, page.isShowingFavourites(), colour);
 
-    g.setFont (lengthFont);
+    g.setFont (sampleLengthFont());
     g.setColour (palette::dimText);
     g.drawText (lengthText, clampedRect ((float) columns.length.getX(), 2.0f, (float) columns.length.getWidth(), h),
                 juce::Justification::centredRight, true);
@@ -209,6 +206,19 @@ void SampleRow::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+juce::Font sampleLengthFont()
+{
+    // The text font, or the CJK face for the translated bar counts in Chinese and Japanese.
+    return font (12.5f);
+}
+
+SampleRowColumns sampleRowTextColumns (const Sound& sound, int width, int height)
+{
+    const auto keyText = keyAndTempoText (sound);
+    return fitSampleRowTexts (sampleRowColumns (width, height), (int) textWidth (sampleLengthFont(), sampleLengthLabel (sound)),
+                              keyText.isEmpty() ? 0 : (int) textWidth (keyPillFont(), keyText) + 16);
+}
+
 void drawFavouriteStar (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour, bool filled)
 {
     juce::Path star;
