@@ -2,6 +2,7 @@
 #include "WorldNames.h"
 
 #include "editor/Categories.h"
+#include "editor/Fonts.h"
 #include "editor/VendaroEditor.h"
 #include "packs/Settings.h"
 #include "pages/BrowseLayout.h"
@@ -237,5 +238,76 @@ TEST_F (GuiWorldNames, NoTwoTextsOfARowPadOrScreenMeetAtBothSizesInEveryLanguage
                 expectApart ({ { "C label", band }, { "black key", black } }, where + " keyboard");
             }
         }
+}
+
+TEST_F (GuiWorldNames, DialogIconsAreDrawnInTheLookAndWhole)
+{
+    vd::LookAndFeel look;
+
+    for (int language = 0; language < 4; ++language)
+        for (const auto& [icon, name] : { std::pair { juce::MessageBoxIconType::WarningIcon, "delete" },
+                                         { juce::MessageBoxIconType::InfoIcon, "update" } })
+        {
+            vd::setLanguageIndex (language);
+            const auto question = vd::tr ("Move \"%1\" (%2 sounds) to the Trash?").replace ("%1", vdtest::worldPackName()).replace ("%2", "18");
+            std::unique_ptr<juce::AlertWindow> dialog (look.createAlertWindow (vd::tr ("Delete pack"), question, vd::tr ("MOVE TO TRASH"),
+                                                                             vd::tr ("CANCEL"), {}, icon, 2, nullptr));
+            const auto where = juce::String (name) + "-" + vd::languageCode (language);
+            const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+            EXPECT_TRUE (vdtest::savePng (image, juce::File (VENDARO_BUILD_DIR).getChildFile ("world").getChildFile ("dialog-" + where + ".png")));
+
+            // The icon lies whole inside the window, left of the text, and only there.
+            const auto iconArea = vd::LookAndFeel::alertIconArea().toNearestInt();
+            EXPECT_TRUE (dialog->getLocalBounds().reduced (8).contains (iconArea.expanded (2))) << where;
+            EXPECT_LE (iconArea.getRight(), 80) << where;
+
+            const auto accentPixels = [&] (juce::Rectangle<int> area)
+            {
+                int count = 0;
+
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        count += image.getPixelAt (x, y).getRed() > 200 && image.getPixelAt (x, y).getBlue() < 160;
+
+                return count;
+            };
+
+            EXPECT_GT (accentPixels (iconArea), 60) << where;
+            EXPECT_EQ (accentPixels ({ 0, 0, 20, 20 }), 0) << where << ": nothing is drawn into the corner";
+        }
+}
+
+TEST_F (GuiWorldNames, ALanguageChangeReappliesTheFontsOfTextFieldsAndClosedComboBoxes)
+{
+    showIn (0, 1180, 760, 1);
+
+    for (auto language : { 3, 2, 0, 3 })
+    {
+        showIn (language, 1180, 760, 1);
+        const auto expected = vd::uiFont (14.0f).getTypefacePtr();
+        const auto where = vd::languageCode (language);
+        int combos = 0, fields = 0;
+
+        for (auto* page : { &editor->getPage (1), &editor->getPage (2), &editor->getPage (3) })
+            for (auto* child : page->getChildren())
+            {
+                if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
+                    for (auto* part : combo->getChildren())
+                        if (auto* label = dynamic_cast<juce::Label*> (part))
+                        {
+                            ++combos;
+                            EXPECT_EQ (label->getFont().getTypefacePtr(), expected) << where << " " << combo->getText();
+                        }
+
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                {
+                    ++fields;
+                    EXPECT_EQ (field->getFont().getTypefacePtr(), expected) << where;
+                }
+            }
+
+        EXPECT_GE (combos, 5) << where;
+        EXPECT_GE (fields, 1) << where;
+    }
 }
 }
