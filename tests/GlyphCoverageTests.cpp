@@ -147,7 +147,8 @@ TEST (GlyphCoverage, MissingGlyphsAreFoundWhereNoFaceHasThem)
 
 TEST (GlyphCoverage, CjkTextIsAtLeastAsTallAsTheEnglishItReplaces)
 {
-    // The page buttons, the category list and the tag chips, in the fonts they are drawn in.
+    // The page buttons, the category list and the tag chips, in the fonts they are drawn in
+    // (capitals as headings and chips show them).
     juce::StringArray englishTexts { "Everything", "EVERYTHING", "MAKE", "BROWSE", "KIT", "SAMPLER", "Favourites" };
 
     for (const auto& category : vd::soundCategories)
@@ -157,23 +158,26 @@ TEST (GlyphCoverage, CjkTextIsAtLeastAsTallAsTheEnglishItReplaces)
         { "uiFont 11 bold", [] { return vd::uiFont (11.0f, juce::Font::bold); } },
         { "uiFont 13", [] { return vd::uiFont (13.0f); } },
         { "capsFont 12", [] { return vd::capsFont (12.0f); } },
+        { "capsFont 10 (tag chips)", [] { return vd::capsFont (10.0f); } },
         { "textFont 11 bold", [] { return vd::textFont (11.0f, juce::Font::bold); } },
     };
 
     for (const auto& font : sized)
     {
         for (const auto& english : englishTexts)
-        {
-            const auto englishHeight = inkHeight (font.make(), english, true);
-
-            for (auto language : { chinese, japanese })
+            for (auto capitals : { false, true })
             {
-                const InLanguage in (language);
-                const auto translated = vd::tr (english);
-                SCOPED_TRACE (juce::String (font.name) + ": " + english + " / " + translated);
-                ASSERT_NE (translated, english);
-                EXPECT_GE (inkHeight (font.make(), translated), englishHeight);
+                const auto shown = [capitals] (const juce::String& text) { return capitals ? vd::upperText (text) : text; };
+                const auto englishHeight = inkHeight (font.make(), shown (english), true);
+
+                for (auto language : { chinese, japanese })
+                {
+                    const InLanguage in (language);
+                    const auto translated = shown (vd::tr (english));
+                    SCOPED_TRACE (juce::String (font.name) + ": " + shown (english) + " / " + translated);
+                    ASSERT_NE (vd::tr (english), english);
+                    EXPECT_GE (inkHeight (font.make(), translated), englishHeight);
+                }
             }
-        }
     }
 }

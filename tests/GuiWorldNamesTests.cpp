@@ -94,6 +94,7 @@ protected:
                 {
                     sampler->loadSound (*sound);
                     sampler->setParameter ("smp_mode", 1.0f); // one-shot: "PLAYS TO ITS END"
+                    vdtest::runMessageLoopUntil ([] { return false; }, 50); // the mode buttons follow
                 }
     }
 
@@ -309,5 +310,29 @@ TEST_F (GuiWorldNames, ALanguageChangeReappliesTheFontsOfTextFieldsAndClosedComb
         EXPECT_GE (combos, 5) << where;
         EXPECT_GE (fields, 1) << where;
     }
+}
+
+TEST_F (GuiWorldNames, JuceWidgetsDrawNamesInTheMixedFacesWhileAnEditorIsOpen)
+{
+    // The file chooser and other JUCE widgets ask for the default families.
+    for (auto language : { 0, 3 })
+    {
+        vd::setLanguageIndex (language);
+        editor->refreshTexts();
+
+        for (const auto& family : { juce::Font::getDefaultSansSerifFontName(), juce::Font::getDefaultMonospacedFontName() })
+        {
+            const auto face = juce::Font (family, 14.0f, juce::Font::bold).getTypefacePtr();
+            EXPECT_EQ (face, vd::mixedTypefaceFor (juce::Font (family, 14.0f, juce::Font::bold))) << family;
+
+            juce::Path box, night;
+            face->getOutlineForGlyph (0x378, box);
+            face->getOutlineForGlyph (0x591c, night); // 夜
+            EXPECT_FALSE (night.isEmpty() || night.getBounds() == box.getBounds()) << family;
+        }
+    }
+
+    editor.reset();
+    EXPECT_NE (juce::Font (14.0f).getTypefacePtr()->getName(), vd::mixedSansFamily) << "JUCE's own faces once the editor is gone";
 }
 }
