@@ -91,16 +91,22 @@ namespace
 
         const auto japanese = isJapanese();
         const auto key = std::make_tuple (role, styleFlags, japanese);
-        const juce::ScopedLock held (lock);
 
-        if (auto found = faces.find (key); found != faces.end())
-            return found->second;
+        {
+            const juce::ScopedLock held (lock);
 
+            if (auto found = faces.find (key); found != faces.end())
+                return found->second;
+        }
+
+        // Made outside the lock: resolving the faces goes through JUCE's typeface cache, whose
+        // lookups may in turn ask for a mixed face.
         const auto style = juce::Font (familyOf (role), 14.0f, styleFlags).getTypefaceStyle();
         const auto boldCjk = role == Role::display || styleFlags != juce::Font::plain;
         juce::Typeface::Ptr face = new MixedTypeface (familyOf (role), style, latinFace (role, styleFlags),
                                                       cjkFace (japanese, boldCjk), cjkToCapHeight);
-        return faces[key] = face;
+        const juce::ScopedLock held (lock);
+        return faces.emplace (key, face).first->second;
     }
 
     int styleFlagsOf (const juce::Font& font)
