@@ -32,12 +32,13 @@ const NamedFont fonts[] = {
     { "displayFont", [] { return vd::displayFont (24.0f); } },
 };
 
-/** Every text a page may draw in a language: the user's names and every translated text,
+/** Every text a page may draw in a language: the user's names, the languages' own names and every translated text,
     also in capitals as headings and buttons show them. */
 juce::StringArray textsOf (int language)
 {
     auto texts = vdtest::worldNames();
     texts.add (vdtest::worldPackName());
+    texts.addArray (vd::languageNames()); // the language menu lists each in its own script
 
     // English shows the keys of the translation tables.
     for (const auto& [english, translated] : vd::languageTable (language == 0 ? 1 : language))
