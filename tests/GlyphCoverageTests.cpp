@@ -32,8 +32,8 @@ const NamedFont fonts[] = {
     { "displayFont", [] { return vd::displayFont (24.0f); } },
 };
 
-/** Every text a page may draw in a language: the user's names, the languages' own names and every translated text,
-    also in capitals as headings and buttons show them. */
+/** Every text a page may draw in a language: the user's names, the languages' own names and
+    every translated text, also in capitals as headings and buttons show them. */
 juce::StringArray textsOf (int language)
 {
     auto texts = vdtest::worldNames();
