@@ -138,6 +138,47 @@ TEST (BrowseLayout, SoundRowColumnsAtANarrowAndAWideWidth)
     EXPECT_EQ (vd::starArea (30, 56), Rect (0, 0, 30, 56));
 }
 
+TEST (BrowseLayout, LengthAndKeyPillShareTheRowWithoutMeeting)
+{
+    // At 1000 px: text 294..792, length 792..870, key 870..966; the pill ends 12 px before its
+    // column does, and 8 px separate the texts.
+    struct Case
+    {
+        const char* name;
+        int lengthText, pill;
+        Rect text, length, key;
+    };
+
+    const Case cases[] = {
+        { "no key", 40, 0, { 294, 0, 490, 56 }, { 792, 0, 78, 56 }, { 870, 0, 96, 56 } },
+        { "short pill", 40, 60, { 294, 0, 490, 56 }, { 792, 0, 94, 56 }, { 894, 0, 60, 56 } },
+        { "long pill", 52, 120, { 294, 0, 472, 56 }, { 774, 0, 52, 56 }, { 834, 0, 120, 56 } },
+        { "pill wider than both", 52, 400, { 294, 0, 430, 56 }, { 732, 0, 52, 56 }, { 792, 0, 162, 56 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fitted = vd::fitSampleRowTexts (vd::sampleRowColumns (1000, 56), c.lengthText, c.pill);
+        EXPECT_EQ (fitted.text, c.text) << c.name;
+        EXPECT_EQ (fitted.length, c.length) << c.name;
+        EXPECT_EQ (fitted.key, c.key) << c.name;
+    }
+}
+
+TEST (BrowseLayout, TheTitleTakesRoomFromThePackColumnDownToItsMinimum)
+{
+    const auto roomy = vd::browseLayout (1180, 652);
+    EXPECT_EQ (roomy.packColumn.getWidth(), 254);
+
+    for (const auto& [titleWidth, packColumn] : { std::pair { 100, 254 }, { 250, 220 }, { 600, 160 } })
+    {
+        const auto l = vd::browseLayout (1180, 652, titleWidth);
+        EXPECT_EQ (l.packColumn.getWidth(), packColumn) << titleWidth;
+        EXPECT_EQ (l.packNameArea.getRight() + 18, l.packColumn.getX()) << titleWidth;
+        EXPECT_EQ (l.editColumn, roomy.editColumn) << "the buttons keep their room";
+    }
+}
+
 //==============================================================================
 vd::Sound soundWith (const char* section, int bars, int lengthMs, double bpm, const char* key = "")
 {

@@ -162,7 +162,9 @@ SampleRowColumns fitSampleRowTexts (SampleRowColumns c, int lengthTextWidth, int
         const auto pillLeft = juce::jmax (c.length.getX(), c.key.getRight() - pillMargin - pillWidth);
         c.key.setLeft (pillLeft);
         c.key.setRight (juce::jmax (pillLeft, c.key.getRight() - pillMargin));
-        c.length.setRight (juce::jmax (c.length.getX(), pillLeft - separation));
+        const auto lengthRight = pillLeft - separation;
+        c.length = juce::Rectangle<int>::leftTopRightBottom (juce::jmin (c.length.getX(), lengthRight), c.length.getY(),
+                                                             lengthRight, c.length.getBottom());
     }
 
     if (c.length.getWidth() < lengthTextWidth)
