@@ -93,7 +93,8 @@ TEST (BrowseLayout, CategoryRowsShrinkWithTheirNumberAndStopBeforeTheColumnEnds)
     const Case cases[] = {
         { 426, 2, 32, 2 },   // default size, one category
         { 426, 19, 17, 19 }, // default size, every category
-        { 326, 19, 17, 14 }, // smallest size: the last five rows do not fit
+        { 326, 19, 12, 19 }, // smallest size: compact rows, every category fits
+        { 250, 19, 12, 13 }, // a shorter column than the editor allows drops the rows that do not fit
         { 974, 19, 32, 19 }, // tall
         { 326, 1, 32, 1 },
     };
@@ -135,6 +136,47 @@ TEST (BrowseLayout, SoundRowColumnsAtANarrowAndAWideWidth)
 
     EXPECT_EQ (vd::starArea (300, 56), Rect (260, 0, 40, 56));
     EXPECT_EQ (vd::starArea (30, 56), Rect (0, 0, 30, 56));
+}
+
+TEST (BrowseLayout, LengthAndKeyPillShareTheRowWithoutMeeting)
+{
+    // At 1000 px: text 294..792, length 792..870, key 870..966; the pill ends 12 px before its
+    // column does, and 8 px separate the texts.
+    struct Case
+    {
+        const char* name;
+        int lengthText, pill;
+        Rect text, length, key;
+    };
+
+    const Case cases[] = {
+        { "no key", 40, 0, { 294, 0, 490, 56 }, { 792, 0, 78, 56 }, { 870, 0, 96, 56 } },
+        { "short pill", 40, 60, { 294, 0, 490, 56 }, { 792, 0, 94, 56 }, { 894, 0, 60, 56 } },
+        { "long pill", 52, 120, { 294, 0, 472, 56 }, { 774, 0, 52, 56 }, { 834, 0, 120, 56 } },
+        { "pill wider than both", 52, 400, { 294, 0, 430, 56 }, { 732, 0, 52, 56 }, { 792, 0, 162, 56 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fitted = vd::fitSampleRowTexts (vd::sampleRowColumns (1000, 56), c.lengthText, c.pill);
+        EXPECT_EQ (fitted.text, c.text) << c.name;
+        EXPECT_EQ (fitted.length, c.length) << c.name;
+        EXPECT_EQ (fitted.key, c.key) << c.name;
+    }
+}
+
+TEST (BrowseLayout, TheTitleTakesRoomFromThePackColumnDownToItsMinimum)
+{
+    const auto roomy = vd::browseLayout (1180, 652);
+    EXPECT_EQ (roomy.packColumn.getWidth(), 254);
+
+    for (const auto& [titleWidth, packColumn] : { std::pair { 100, 254 }, { 250, 220 }, { 600, 160 } })
+    {
+        const auto l = vd::browseLayout (1180, 652, titleWidth);
+        EXPECT_EQ (l.packColumn.getWidth(), packColumn) << titleWidth;
+        EXPECT_EQ (l.packNameArea.getRight() + 18, l.packColumn.getX()) << titleWidth;
+        EXPECT_EQ (l.editColumn, roomy.editColumn) << "the buttons keep their room";
+    }
 }
 
 //==============================================================================

@@ -108,7 +108,6 @@ TEST_F (GuiBrowsePageLook, SnapshotsOfEachStateInEnglishAndJapaneseAtTheDefaultA
                 playBlocks (2);
                 processor->state.removeAllProperties (nullptr);
                 vd::setLanguageIndex (language);
-                vd::useLanguageFallbackFont(); // as the editor does
 
                 if (state.packs)
                     writePacks();

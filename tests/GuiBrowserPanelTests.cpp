@@ -236,7 +236,7 @@ TEST_F (GuiBrowserPanel, ACategoryStaysOnlyForAPackThatHasIt)
     EXPECT_EQ (visibleFileNames(), juce::StringArray ("s.wav"));
 }
 
-TEST_F (GuiBrowserPanel, CategoryRowsBeyondTheColumnAreNeitherDrawnNorClicked)
+TEST_F (GuiBrowserPanel, EveryCategoryRowIsReachableByAClickAtTheSmallestSize)
 {
     std::vector<TestSound> sounds;
 
@@ -244,22 +244,27 @@ TEST_F (GuiBrowserPanel, CategoryRowsBeyondTheColumnAreNeitherDrawnNorClicked)
         sounds.push_back (oneShot (juce::String (category.id) + ".wav", category.id));
 
     writePack ("All", "2024-01-01", sounds);
-    open (1000, 552);
+    open (1000, 552); // the page at the smallest editor size, 1000 x 660
 
     const auto& column = page->getLayout().leftColumn;
     ASSERT_EQ (page->categoriesInPack().size(), 19);
-    ASSERT_EQ (vd::visibleCategoryRows (column, 19), 14);
+    ASSERT_EQ (vd::visibleCategoryRows (column, 19), 19);
 
-    // Row 14 would lie in the column's last 8 px and below: a click there changes nothing.
-    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 14))));
-    EXPECT_TRUE (page->getCategoryFilter().isEmpty());
+    for (int row = 1; row < 19; ++row)
+    {
+        const auto bounds = vd::categoryRowBounds (column, 19, row);
+        EXPECT_LE (bounds.getBottom(), column.getBottom() - 8);
+        page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (bounds)));
+        EXPECT_EQ (page->getCategoryFilter(), vd::soundCategories[(size_t) row - 1].id) << row;
+    }
 
-    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 13))));
-    EXPECT_EQ (page->getCategoryFilter(), vd::soundCategories[12].id);
+    // Below the last row a click changes nothing.
+    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 19))));
+    EXPECT_EQ (page->getCategoryFilter(), vd::soundCategories[17].id);
 
     // Clicking the selected row again rebuilds the list and clears the selection.
     page->getList().selectRow (0);
-    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 13))));
+    page->mouseUp (vdtest::mouseEvent (*page, vdtest::centreOf (vd::categoryRowBounds (column, 19, 18))));
     EXPECT_EQ (page->getList().getNumSelectedRows(), 0);
 }
 

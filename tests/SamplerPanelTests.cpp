@@ -644,7 +644,6 @@ TEST_F (GuiSamplerPanel, SnapshotsInEnglishAndJapanese)
     for (const auto language : { 0, 3 })
     {
         vd::setLanguageIndex (language);
-        vd::useLanguageFallbackFont();
 
         for (const auto& shot : shots)
         {

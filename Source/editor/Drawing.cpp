@@ -418,6 +418,14 @@ juce::Rectangle<int> drawIconTitle (juce::Graphics& g, juce::Rectangle<int>& are
     return area;
 }
 
+int iconTitleWidth (int height, const juce::String& title, const juce::String& subText)
+{
+    const auto textWidth = [] (const juce::Font& font, const juce::String& text)
+    { return (int) std::ceil (font.getStringWidthFloat (text)); };
+    const auto sub = subText.isEmpty() ? 0 : 10 + textWidth (uiFont (13.0f), subText) + 4;
+    return height + 12 + textWidth (capsFont (14.0f), title) + 6 + sub;
+}
+
 std::vector<float> waveformBarHeights (const std::vector<std::int8_t>& overview, float width, float height)
 {
     const auto pairs = (int) (overview.size() / 2);

@@ -49,6 +49,9 @@ void drawSectionHeading (juce::Graphics& g, juce::Rectangle<int> area, const juc
 juce::Rectangle<int> drawIconTitle (juce::Graphics& g, juce::Rectangle<int>& area, int iconKind, juce::Colour colour,
                                     const juce::String& title, const juce::String& subText);
 
+/** The width drawIconTitle needs to draw the title and the sub text of an area of the height whole. */
+int iconTitleWidth (int height, const juce::String& title, const juce::String& subText);
+
 /** The heights of the overview's bars for an area of the given size: one bar every 2 pixels,
     each the peak of its (minimum, maximum) pairs, at least 1 pixel high. Empty when there is
     nothing to draw. */

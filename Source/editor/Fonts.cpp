@@ -1,27 +1,27 @@
 #include "editor/Fonts.h"
 
 #include "Language.h"
+#include "editor/MixedTypeface.h"
 #include "platform/SystemFontFamilies.h"
 
 #include <BinaryData.h>
+
+#include <map>
+#include <tuple>
 
 namespace vd
 {
 namespace
 {
-    constexpr float cjkPointRatio = 0.88f;
     constexpr float latinCapsKerning = 0.16f;
     constexpr float cjkCapsKerning = 0.04f;
-    constexpr int chineseLanguage = 2, japaneseLanguage = 3;
+    constexpr int japaneseLanguage = 3;
+
+    enum class Role { sans, mono, display };
 
     bool isJapanese()
     {
         return currentLanguage() == japaneseLanguage;
-    }
-
-    const char* languageCjkFamily()
-    {
-        return isJapanese() ? japaneseFontFamily : chineseFontFamily;
     }
 
     struct CjkTypefaces
@@ -29,7 +29,7 @@ namespace
         juce::Typeface::Ptr japaneseBold, japaneseRegular, chineseBold, chineseRegular;
     };
 
-    /** Created together by the first request in Chinese or Japanese and kept for the process. */
+    /** Created together on first use and kept for the process. */
     const CjkTypefaces& cjkTypefaces()
     {
         static const CjkTypefaces faces = []
@@ -41,6 +41,16 @@ namespace
         return faces;
     }
 
+    juce::Typeface::Ptr cjkFace (bool japanese, bool bold)
+    {
+        const auto& faces = cjkTypefaces();
+
+        if (japanese)
+            return bold ? faces.japaneseBold : faces.japaneseRegular;
+
+        return bold ? faces.chineseBold : faces.chineseRegular;
+    }
+
     juce::Typeface::Ptr displayTypeface()
     {
         static const auto typeface = juce::Typeface::createSystemTypefaceFor (VendaroBinary::LeagueSpartanBold_otf,
@@ -48,9 +58,65 @@ namespace
         return typeface;
     }
 
-    juce::Font latinBold (float height)
+    /** The Latin face JUCE itself picks for its default families, resolved without the
+        program's own default-font hook. */
+    juce::Typeface::Ptr latinFace (Role role, int styleFlags)
     {
-        return { juce::Font::getDefaultSansSerifFontName(), "Bold", height };
+        if (role == Role::display)
+            return displayTypeface();
+
+        const auto family = role == Role::mono ? juce::Font::getDefaultMonospacedFontName()
+                                               : juce::Font::getDefaultSansSerifFontName();
+        return juce::Font::getDefaultTypefaceForFont (juce::Font (family, 14.0f, styleFlags));
+    }
+
+    juce::String familyOf (Role role)
+    {
+        switch (role)
+        {
+            case Role::mono: return mixedMonoFamily;
+            case Role::display: return mixedDisplayFamily;
+            case Role::sans: break;
+        }
+
+        return mixedSansFamily;
+    }
+
+    /** One mixed face per role, style and CJK language, made on first use and kept for the
+        process (several plug-in instances share them). */
+    juce::Typeface::Ptr mixedTypeface (Role role, int styleFlags)
+    {
+        static juce::CriticalSection lock;
+        static std::map<std::tuple<Role, int, bool>, juce::Typeface::Ptr> faces;
+
+        const auto japanese = isJapanese();
+        const auto key = std::make_tuple (role, styleFlags, japanese);
+
+        {
+            const juce::ScopedLock held (lock);
+
+            if (auto found = faces.find (key); found != faces.end())
+                return found->second;
+        }
+
+        // Made outside the lock: resolving the faces goes through JUCE's typeface cache, whose
+        // lookups may in turn ask for a mixed face.
+        const auto style = juce::Font (familyOf (role), 14.0f, styleFlags).getTypefaceStyle();
+        const auto boldCjk = role == Role::display || styleFlags != juce::Font::plain;
+        juce::Typeface::Ptr face = new MixedTypeface (familyOf (role), style, latinFace (role, styleFlags),
+                                                      cjkFace (japanese, boldCjk), cjkToCapHeight);
+        const juce::ScopedLock held (lock);
+        return faces.emplace (key, face).first->second;
+    }
+
+    int styleFlagsOf (const juce::Font& font)
+    {
+        return (font.isBold() ? juce::Font::bold : 0) | (font.isItalic() ? juce::Font::italic : 0);
+    }
+
+    juce::Font mixedFont (Role role, float height, int styleFlags)
+    {
+        return juce::Font (mixedTypeface (role, styleFlags)).withHeight (height);
     }
 
     juce::Font withKerning (juce::Font font, float kerning)
@@ -68,90 +134,53 @@ juce::Typeface::Ptr systemFont (const juce::String& family, const juce::String& 
 
 juce::Typeface::Ptr cjkTypeface (bool bold)
 {
-    if (! isCjkLanguage())
-        return {};
-
-    useLanguageFallbackFont();
-    const auto& faces = cjkTypefaces();
-
-    if (isJapanese())
-        return bold ? faces.japaneseBold : faces.japaneseRegular;
-
-    return bold ? faces.chineseBold : faces.chineseRegular;
+    return cjkFace (isJapanese(), bold);
 }
 
-juce::Font scaledCjkFont (juce::Typeface::Ptr typeface, const juce::Font& reference)
+juce::Typeface::Ptr mixedTypefaceFor (const juce::Font& font)
 {
-    if (typeface == nullptr)
-        return reference;
+    const auto& family = font.getTypefaceName();
 
-    return juce::Font (typeface).withPointHeight (cjkPointRatio * reference.getHeightInPoints());
-}
+    if (family == juce::Font::getDefaultSansSerifFontName() || family == mixedSansFamily)
+        return mixedTypeface (Role::sans, styleFlagsOf (font));
 
-void useLanguageFallbackFont()
-{
-    if (! isCjkLanguage())
-        return;
+    if (family == juce::Font::getDefaultMonospacedFontName() || family == mixedMonoFamily)
+        return mixedTypeface (Role::mono, styleFlagsOf (font));
 
-    cjkTypefaces();
-    const juce::String family (languageCjkFamily());
+    if (family == mixedDisplayFamily)
+        return mixedTypeface (Role::display, juce::Font::bold);
 
-    if (juce::Font::getFallbackFontName() != family && juce::Font::findAllTypefaceNames().contains (family))
-        juce::Font::setFallbackFontName (family);
+    return {};
 }
 
 juce::Font displayFont (float height)
 {
-    return juce::Font (displayTypeface()).withHeight (height);
+    return mixedFont (Role::display, height, juce::Font::bold);
 }
 
 juce::Font boldDisplayFont (float height)
 {
-    if (isCjkLanguage())
-        return scaledCjkFont (cjkTypeface (true), displayFont (height));
-
     return displayFont (height);
 }
 
 juce::Font capsFont (float height)
 {
-    if (isCjkLanguage())
-        return withKerning (scaledCjkFont (cjkTypeface (true), latinBold (height)), cjkCapsKerning);
-
-    return withKerning (latinBold (height), latinCapsKerning);
+    return withKerning (mixedFont (Role::sans, height, juce::Font::bold), isCjkLanguage() ? cjkCapsKerning : latinCapsKerning);
 }
 
 juce::Font wordmarkFont (float height)
 {
-    return withKerning (latinBold (height), latinCapsKerning);
+    return withKerning (mixedFont (Role::sans, height, juce::Font::bold), latinCapsKerning);
 }
 
 juce::Font uiFont (float height, int styleFlags)
 {
-    const juce::Font latin (juce::Font::getDefaultSansSerifFontName(), height, styleFlags);
-
-    if (isCjkLanguage())
-        return scaledCjkFont (cjkTypeface (styleFlags != juce::Font::plain), latin);
-
-    return latin;
-}
-
-juce::Font menuTextFont (const juce::String& text, float height)
-{
-    const auto language = languageNames().indexOf (text);
-
-    if (language != chineseLanguage && language != japaneseLanguage)
-        return uiFont (height);
-
-    const auto& faces = cjkTypefaces();
-    const juce::Font latin (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain);
-    return scaledCjkFont (language == japaneseLanguage ? faces.japaneseRegular : faces.chineseRegular, latin);
+    return mixedFont (Role::sans, height, styleFlags);
 }
 
 juce::Font textFont (float height, int styleFlags)
 {
-    useLanguageFallbackFont();
-    return { juce::Font::getDefaultMonospacedFontName(), height, styleFlags };
+    return mixedFont (Role::mono, height, styleFlags);
 }
 
 juce::Font font (float height, bool bold)

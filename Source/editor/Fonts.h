@@ -8,30 +8,32 @@ namespace vd
 inline constexpr const char* chineseFontFamily = "Noto Sans CJK SC";
 inline constexpr const char* japaneseFontFamily = "Noto Sans CJK JP";
 
+/** The families of the program's mixed faces: a Latin face for Latin text and the interface
+    language's CJK face (Japanese in Japanese, else Simplified Chinese) for the rest. */
+inline constexpr const char* mixedSansFamily = "Vendaro Sans";
+inline constexpr const char* mixedMonoFamily = "Vendaro Mono";
+inline constexpr const char* mixedDisplayFamily = "Vendaro Display";
+
+/** An ideograph of the mixed faces stands this many times as tall as a Latin capital: CJK
+    glyphs need more height than Latin letters to be read at the same size. */
+inline constexpr float cjkToCapHeight = 1.22f;
+
 /** The typeface JUCE resolves for a family and style; a family that is not installed resolves
     to the default sans-serif family in that style. */
 juce::Typeface::Ptr systemFont (const juce::String& family, const juce::String& style);
 
-/** The current language's CJK typeface (Chinese or Japanese), null in the other languages. */
+/** The CJK typeface the mixed faces draw CJK text with in the current language. */
 juce::Typeface::Ptr cjkTypeface (bool bold);
 
-/** A font of the typeface at 0.88 of the reference font's point height. */
-juce::Font scaledCjkFont (juce::Typeface::Ptr typeface, const juce::Font& reference);
+/** The mixed face for a font of JUCE's default sans-serif or monospaced family or of one of the
+    mixed families, in the font's style; null for any other family. JUCE's own widgets (the file
+    chooser, text editors with the default font) reach the mixed faces through this. */
+juce::Typeface::Ptr mixedTypefaceFor (const juce::Font& font);
 
-/** In Chinese and Japanese, makes the CJK families visible to JUCE and makes the language's
-    family JUCE's fallback font, so that the texts JUCE's own widgets draw show CJK glyphs too.
-    Does nothing in the other languages. Message thread. */
-void useLanguageFallbackFont();
-
-/** The font of a popup menu text at the height: the interface font, except that a language's
-    own name, as the language menu lists it (languageNames), is set in a face that holds its
-    glyphs in every interface language; JUCE on Linux falls back per font, not per glyph. */
-juce::Font menuTextFont (const juce::String& text, float height);
-
-/** The embedded display typeface (Latin only). */
+/** The embedded display typeface, with CJK glyphs from the mixed face. */
 juce::Font displayFont (float height);
 
-/** The display typeface, or the bold CJK face in Chinese and Japanese. */
+/** The display font; kept apart for texts that are translated. */
 juce::Font boldDisplayFont (float height);
 
 /** Bold capitals for buttons and headings. */

@@ -158,7 +158,6 @@ LookAndFeel::LookAndFeel()
     for (const auto& [id, argb] : colourTable)
         setColour (id, juce::Colour (argb));
 
-    useLanguageFallbackFont();
 }
 
 //==============================================================================
@@ -332,7 +331,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
                   lit ? ink : dimCream);
     }
 
-    g.setFont (menuTextFont (text, menuFontHeight));
+    g.setFont (uiFont (menuFontHeight));
     g.setColour (lit ? ink : isActive ? cream : juce::Colour (0x59f2ede6));
     g.drawFittedText (text, juce::Rectangle<float> (textX, y, textWidth, h).toNearestInt(), juce::Justification::centredLeft, 1);
 }
@@ -351,7 +350,7 @@ juce::Font LookAndFeel::getPopupMenuFont()
 void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth, int& idealHeight)
 {
     idealHeight = isSeparator ? 10 : 32;
-    idealWidth = (int) std::ceil (menuTextFont (text, menuFontHeight).getStringWidthFloat (text)) + 76;
+    idealWidth = (int) std::ceil (uiFont (menuFontHeight).getStringWidthFloat (text)) + 76;
 }
 
 juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
@@ -508,6 +507,64 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 juce::Font LookAndFeel::getAlertWindowTitleFont() { return uiFont (18.0f, juce::Font::bold); }
 juce::Font LookAndFeel::getAlertWindowMessageFont() { return uiFont (16.0f); }
 juce::Font LookAndFeel::getAlertWindowFont() { return uiFont (14.0f); }
+
+juce::Rectangle<float> LookAndFeel::alertIconArea()
+{
+    // Inside the 80 px the window keeps for its icon, level with the title.
+    return { 22.0f, 30.0f, 36.0f, 36.0f };
+}
+
+void LookAndFeel::drawAlertIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::MessageBoxIconType type)
+{
+    if (type == juce::MessageBoxIconType::NoIcon)
+        return;
+
+    const auto warning = type == juce::MessageBoxIconType::WarningIcon;
+    const auto colour = warning ? juce::Colour (0xffff5c75) : juce::Colour (0xffff9e33);
+    juce::Path shape;
+
+    if (warning)
+    {
+        shape.addTriangle (area.getCentreX(), area.getY() + 2.0f, area.getRight() - 1.0f, area.getBottom() - 2.0f,
+                           area.getX() + 1.0f, area.getBottom() - 2.0f);
+        shape = shape.createPathWithRoundedCorners (5.0f);
+    }
+    else
+    {
+        shape.addEllipse (area.reduced (1.0f));
+    }
+
+    drawShadow (g, shape, colour.withAlpha ((juce::uint8) 0x59), 10, {});
+    g.setColour (colour.withAlpha ((juce::uint8) 0x29));
+    g.fillPath (shape);
+    g.setColour (colour);
+    g.strokePath (shape, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const auto mark = type == juce::MessageBoxIconType::InfoIcon ? juce::String ("i") : warning ? juce::String ("!") : juce::String ("?");
+    g.setFont (uiFont (20.0f, juce::Font::bold));
+    g.drawText (mark, area.withTrimmedTop (warning ? 8.0f : 0.0f), juce::Justification::centred, false);
+}
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout& textLayout)
+{
+    constexpr float cornerSize = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    const auto hasIcon = alert.getAlertType() != juce::MessageBoxIconType::NoIcon;
+    drawAlertIcon (g, alertIconArea(), alert.getAlertType());
+
+    // The text where the window's layout left room for it, as JUCE's own look puts it.
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + (hasIcon ? 80 : 0), 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+}
 
 juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
                                                    const juce::String& button1, const juce::String& button2,

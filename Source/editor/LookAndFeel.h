@@ -58,6 +58,11 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
 
+    /** Alert windows draw their icon in the look, whole, inside the room the window keeps for it. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    static juce::Rectangle<float> alertIconArea();
+    static void drawAlertIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::MessageBoxIconType type);
+
     /** Alert windows are desktop windows without a parent, so they do not inherit the look of
         the component they belong to: each one made here takes this look. */
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,

@@ -149,7 +149,7 @@ void VendaroEditor::setPage (int page)
 void VendaroEditor::refreshTexts()
 {
     shownLanguage = vd::currentLanguage();
-    vd::useLanguageFallbackFont();
+    vd::DefaultFontScope::languageChanged();
 
     makeButton.setButtonText (vd::tr ("MAKE"));
     browseButton.setButtonText (vd::tr ("BROWSE"));
@@ -163,6 +163,8 @@ void VendaroEditor::refreshTexts()
     browserPanel.refreshTexts();
     kitPanel.refreshTexts();
     samplerPanel.refreshTexts();
+    // Widgets that keep a font of their own (the closed combo boxes) take the new language's.
+    sendLookAndFeelChange();
     repaint();
 }
 

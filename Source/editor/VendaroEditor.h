@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DefaultFonts.h"
 #include "editor/FooterBar.h"
 #include "editor/LookAndFeel.h"
 #include "editor/UpdateChecker.h"
@@ -109,6 +110,7 @@ private:
     void followVisibility();
 
     VendaroProcessor& processor;
+    vd::DefaultFontScope defaultFonts;
     vd::LookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow;
     juce::Image logo;

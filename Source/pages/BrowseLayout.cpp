@@ -1,5 +1,7 @@
 #include "pages/BrowseLayout.h"
 
+#include "editor/Fonts.h"
+
 namespace vd
 {
 namespace
@@ -13,15 +15,18 @@ namespace
         return { column.getX(), column.getY() + 22, column.getWidth(), controlHeight };
     }
 
-    void layOutHeader (BrowseLayout& l)
+    void layOutHeader (BrowseLayout& l, int titleWidth)
     {
+        constexpr int minimumPackColumn = 160, titleGap = 18, tileAndGap = 66;
         auto header = l.topBand.reduced (18, 14);
         l.shipColumn = header.removeFromRight (196);
         header.removeFromRight (gap);
         l.editColumn = header.removeFromRight (330);
         header.removeFromRight (gap);
-        l.packColumn = header.removeFromRight (juce::jlimit (160, 260, header.getWidth() - 300));
-        header.removeFromRight (18);
+        const auto roomy = juce::jlimit (minimumPackColumn, 260, header.getWidth() - 300);
+        const auto leftForTitle = header.getWidth() - titleGap - tileAndGap - titleWidth;
+        l.packColumn = header.removeFromRight (juce::jmin (roomy, juce::jmax (minimumPackColumn, leftForTitle)));
+        header.removeFromRight (titleGap);
         l.packNameArea = header;
 
         l.packSwitcher = headerRow (l.packColumn);
@@ -77,7 +82,7 @@ namespace
     }
 }
 
-BrowseLayout browseLayout (int width, int height)
+BrowseLayout browseLayout (int width, int height, int titleWidth)
 {
     BrowseLayout l;
     auto content = juce::Rectangle<int> (0, 0, width, height).reduced (18);
@@ -90,7 +95,7 @@ BrowseLayout browseLayout (int width, int height)
     content.removeFromLeft (gap);
     l.listPanel = content;
 
-    layOutHeader (l);
+    layOutHeader (l, titleWidth);
     layOutListPanel (l);
     layOutBottomBand (l);
     return l;
@@ -99,8 +104,26 @@ BrowseLayout browseLayout (int width, int height)
 juce::Rectangle<int> categoryRowBounds (juce::Rectangle<int> leftColumn, int entries, int i)
 {
     const auto step = (leftColumn.getHeight() - 60) / juce::jmax (entries, 1);
-    const auto h = juce::jlimit (17, 32, step - 2);
+    const auto h = juce::jlimit (12, 32, step - 2);
     return { leftColumn.getX() + 12, leftColumn.getY() + 52 + i * (h + 2), juce::jmax (0, leftColumn.getWidth() - 24), h };
+}
+
+float categoryRowTextSize (juce::Rectangle<int> row)
+{
+    return juce::jlimit (11.0f, 14.0f, (float) row.getHeight() * 0.62f);
+}
+
+CategoryRowTexts categoryRowTexts (juce::Rectangle<int> row, const juce::String& count, float size, int styleFlags)
+{
+    auto label = row.withTrimmedLeft (juce::jmin (30, row.getWidth()));
+    label.removeFromRight (juce::jmin (10, label.getWidth()));
+    const auto countWidth = (int) std::ceil (textFont (size - 1.5f, styleFlags).getStringWidthFloat (count));
+
+    CategoryRowTexts texts;
+    texts.count = label.removeFromRight (juce::jmin (countWidth, label.getWidth()));
+    label.removeFromRight (juce::jmin (6, label.getWidth()));
+    texts.name = label;
+    return texts;
 }
 
 int visibleCategoryRows (juce::Rectangle<int> leftColumn, int entries)
@@ -127,6 +150,27 @@ SampleRowColumns sampleRowColumns (int width, int height)
     c.key = rest.removeFromRight (96);
     c.length = rest.removeFromRight (78);
     c.text = rest;
+    return c;
+}
+
+SampleRowColumns fitSampleRowTexts (SampleRowColumns c, int lengthTextWidth, int pillWidth)
+{
+    constexpr int pillMargin = 12, separation = 8;
+
+    if (pillWidth > 0)
+    {
+        const auto pillLeft = juce::jmax (c.length.getX(), c.key.getRight() - pillMargin - pillWidth);
+        c.key.setLeft (pillLeft);
+        c.key.setRight (juce::jmax (pillLeft, c.key.getRight() - pillMargin));
+        const auto lengthRight = pillLeft - separation;
+        c.length = juce::Rectangle<int>::leftTopRightBottom (juce::jmin (c.length.getX(), lengthRight), c.length.getY(),
+                                                             lengthRight, c.length.getBottom());
+    }
+
+    if (c.length.getWidth() < lengthTextWidth)
+        c.length.setLeft (juce::jmax (c.text.getX(), c.length.getRight() - lengthTextWidth));
+
+    c.text.setRight (juce::jmax (c.text.getX(), juce::jmin (c.text.getRight(), c.length.getX() - separation)));
     return c;
 }
 

@@ -208,6 +208,7 @@ void BrowserPanel::openPack (const juce::File& folder)
 
     enableActions();
     applyFilter();
+    resized(); // the title takes the room it needs
 }
 
 void BrowserPanel::fillTrackFilter()
@@ -370,6 +371,7 @@ void BrowserPanel::refreshTexts()
                                         "(it takes seconds: the stems are kept)"));
     exportButton.setTooltip (vd::tr ("Copy the pack (or the selected sounds) to a folder or a .zip"));
     deleteButton.setTooltip (vd::tr ("Move the pack to the Trash"));
+    searchField.applyFontToAllText (vd::uiFont (14.0f, juce::Font::plain));
     searchField.setTextToShowWhenEmpty (vd::tr ("Search"), juce::Colour (0x47f2ede6));
     trackFilter.setTooltip (vd::tr ("Only the sounds from one track"));
     trackFilter.changeItemText (allTracksItemId, vd::tr ("All tracks"));
@@ -386,6 +388,7 @@ void BrowserPanel::refreshTexts()
     packSwitcher.setSelectedId (packId, juce::dontSendNotification);
     trackFilter.setSelectedId (trackId, juce::dontSendNotification);
     sortBox.setSelectedId (sortId, juce::dontSendNotification);
+    resized(); // the translated title and summary take the room they need
     repaint();
     repaintRows();
 }

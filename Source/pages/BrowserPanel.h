@@ -156,6 +156,11 @@ private:
     void repaintRows (bool playbackOnly = false);
 
     void paintHeader (juce::Graphics& g);
+    static juce::Font titleFont();
+    static juce::Font summaryFont();
+    juce::String headerTitle() const;
+    /** The width the title and the summary below it need. */
+    int headerTitleWidth() const;
     void paintCategories (juce::Graphics& g);
     void paintListPanel (juce::Graphics& g);
     void paintNowPlaying (juce::Graphics& g, const vd::Sound* current, juce::Colour colour);

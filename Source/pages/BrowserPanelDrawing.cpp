@@ -71,7 +71,7 @@ juce::String keyHints()
 //==============================================================================
 void BrowserPanel::resized()
 {
-    layout = vd::browseLayout (getWidth(), getHeight());
+    layout = vd::browseLayout (getWidth(), getHeight(), headerTitleWidth());
 
     packSwitcher.setBounds (layout.packSwitcher);
     renameButton.setBounds (layout.renameButton);
@@ -128,6 +128,20 @@ void BrowserPanel::paint (juce::Graphics& g)
     g.drawText (vd::tr ("VOLUME"), layout.volumeLabelArea, juce::Justification::centredRight, true);
 }
 
+juce::Font BrowserPanel::titleFont() { return vd::boldDisplayFont (24.0f); }
+juce::Font BrowserPanel::summaryFont() { return vd::font (12.5f, false); }
+
+juce::String BrowserPanel::headerTitle() const
+{
+    return pack == nullptr ? vd::tr ("No packs yet") : packDisplayName();
+}
+
+int BrowserPanel::headerTitleWidth() const
+{
+    return (int) std::ceil (juce::jmax (titleFont().getStringWidthFloat (headerTitle()),
+                                        summaryFont().getStringWidthFloat (packSummary())));
+}
+
 void BrowserPanel::paintHeader (juce::Graphics& g)
 {
     auto area = layout.packNameArea;
@@ -135,16 +149,16 @@ void BrowserPanel::paintHeader (juce::Graphics& g)
     area.removeFromLeft (14);
 
     const auto n = juce::jmin (area.getHeight() / 2 + 4, area.getHeight());
-    g.setFont (vd::boldDisplayFont (24.0f));
+    g.setFont (titleFont());
     g.setColour (palette::text);
-    g.drawText (pack == nullptr ? vd::tr ("No packs yet") : packDisplayName(), area.withHeight (n),
+    g.drawText (headerTitle(), area.withHeight (n),
                 juce::Justification::bottomLeft, true);
 
     const auto below = area.withTrimmedTop (juce::jmin (n + 4, area.getHeight()));
 
     if (statusText.isEmpty())
     {
-        g.setFont (vd::font (12.5f, false));
+        g.setFont (summaryFont());
         g.setColour (palette::dimText);
         g.drawText (packSummary(), below, juce::Justification::topLeft, true);
     }
@@ -194,16 +208,15 @@ void BrowserPanel::paintCategories (juce::Graphics& g)
         vd::drawGlowDot (g, { rowF.getX() + (float) juce::jmin (row.getWidth(), 12) + 4.0f, rowF.getCentreY() },
                          colour, selected ? 1.0f : 0.6f);
 
-        const auto label = row.withTrimmedLeft (juce::jmin (30, row.getWidth()));
-        const auto size = juce::jmin ((float) row.getHeight() * 0.62f, 14.0f);
+        const auto size = vd::categoryRowTextSize (row);
         const auto style = selected ? juce::Font::bold : juce::Font::plain;
+        const auto texts = vd::categoryRowTexts (row, juce::String (countInCategory (category)), size, style);
         g.setColour (selected ? palette::text : palette::dimText);
         g.setFont (vd::uiFont (size, style));
-        g.drawText (category.isEmpty() ? vd::tr ("Everything") : vd::categoryDisplayName (category), label,
+        g.drawText (category.isEmpty() ? vd::tr ("Everything") : vd::categoryDisplayName (category), texts.name,
                     juce::Justification::centredLeft, true);
         g.setFont (vd::textFont (size - 1.5f, style));
-        g.drawText (juce::String (countInCategory (category)), label.withTrimmedRight (10),
-                    juce::Justification::centredRight, true);
+        g.drawText (juce::String (countInCategory (category)), texts.count, juce::Justification::centredRight, true);
     }
 }
 

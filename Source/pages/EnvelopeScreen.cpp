@@ -17,6 +17,21 @@ EnvelopeScreen::EnvelopeScreen (SamplerPanel& p) : panel (p)
 
 EnvelopeScreen::~EnvelopeScreen() = default;
 
+EnvelopeScreen::Areas EnvelopeScreen::areasFor (int width, int height, bool playsToEnd)
+{
+    const auto available = juce::jmax (height - 24, 0);
+    const auto labelHeight = juce::jmin (available, 12);
+    const auto captionHeight = playsToEnd ? juce::jmin (available - labelHeight, 13) : 0;
+    const auto plotRoom = available - labelHeight - captionHeight;
+    const auto plotHeight = plotRoom - juce::jmin (plotRoom, 4);
+
+    Areas areas;
+    areas.caption = { 12.0f, 7.0f, (float) juce::jmax (width - 24, 0), (float) juce::jmax (captionHeight - 1, 0) };
+    areas.plot = { 14.0f, 12.0f + (float) captionHeight, (float) juce::jmax (width - 28, 0), (float) plotHeight };
+    areas.labels = { 14.0f, (float) (available + 12 - labelHeight), areas.plot.getWidth(), (float) labelHeight };
+    return areas;
+}
+
 EnvelopeScreen::Times EnvelopeScreen::timesFor (float attackMs, float decayMs, float releaseMs)
 {
     const auto scaled = [] (float ms, float maximum) { return std::sqrt (juce::jmax (ms, 0.0f) / maximum); };
@@ -30,17 +45,14 @@ void EnvelopeScreen::paint (juce::Graphics& g)
     const auto colour = panel.loadedCategoryColour();
     vd::drawScreen (g, getLocalBounds().toFloat(), colour, 10.0f);
 
-    const auto w = getWidth(), h = getHeight();
-    const auto plotWidth = (float) juce::jmax (w - 28, 0);
-    const auto available = juce::jmax (h - 24, 0);
-    const auto labelHeight = juce::jmin (available, 12);
-    const auto labelY = available + 12 - labelHeight;
-    const auto plotHeight = (float) ((available - labelHeight) - juce::jmin (available - labelHeight, 4));
+    const bool playsToEnd = panel.rawValue ("smp_mode") > 0.5f;
+    const auto areas = areasFor (getWidth(), getHeight(), playsToEnd);
+    const auto plotWidth = areas.plot.getWidth(), plotHeight = areas.plot.getHeight(), plotTop = areas.plot.getY();
 
     const auto t = timesFor (panel.rawValue ("smp_attack"), panel.rawValue ("smp_decay"), panel.rawValue ("smp_release"));
     const auto s = panel.rawValue ("smp_sustain");
     const auto x = [&] (float time) { return 14.0f + plotWidth * time / t.total; };
-    const auto y = [&] (float level) { return 12.0f + plotHeight - level * plotHeight; };
+    const auto y = [&] (float level) { return plotTop + plotHeight - level * plotHeight; };
     const auto sustainEnd = t.attack + t.decay + plateau;
 
     juce::Path curve;
@@ -53,10 +65,9 @@ void EnvelopeScreen::paint (juce::Graphics& g)
     auto area = curve;
     area.lineTo (x (0.0f), y (0.0f));
     area.closeSubPath();
-    g.setGradientFill (vd::verticalGradient (colour.withAlpha (0.35f), 12.0f, colour.withAlpha (0.02f), y (0.0f)));
+    g.setGradientFill (vd::verticalGradient (colour.withAlpha (0.35f), plotTop, colour.withAlpha (0.02f), y (0.0f)));
     g.fillPath (area);
 
-    const bool playsToEnd = panel.rawValue ("smp_mode") > 0.5f;
     g.setColour (colour.withAlpha (playsToEnd ? 0.45f : 0.95f));
     g.strokePath (curve, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
@@ -68,10 +79,10 @@ void EnvelopeScreen::paint (juce::Graphics& g)
                                                       { "R", sustainEnd + t.release / 2.0f } };
 
     for (const auto& [letter, time] : letters)
-        g.drawText (letter, juce::Rectangle<float> (x (time) - 8.0f, (float) labelY, 16.0f, (float) labelHeight),
+        g.drawText (letter, juce::Rectangle<float> (x (time) - 8.0f, areas.labels.getY(), 16.0f, areas.labels.getHeight()),
                     juce::Justification::centred, false);
 
     if (playsToEnd)
-        g.drawText (vd::tr ("PLAYS TO ITS END"), juce::Rectangle<int> (12, 8, juce::jmax (w - 24, 0), juce::jmin (juce::jmax (h - 16, 0), 12)),
+        g.drawText (vd::tr ("PLAYS TO ITS END"), areas.caption,
                     juce::Justification::topRight, true);
 }

@@ -22,6 +22,15 @@ public:
 
     static Times timesFor (float attackMs, float decayMs, float releaseMs);
 
+    /** Where the screen draws: the one-shot caption (empty unless the sound plays to its end),
+        the curve and the stage letters; the caption has a band of its own above the curve. */
+    struct Areas
+    {
+        juce::Rectangle<float> caption, plot, labels;
+    };
+
+    static Areas areasFor (int width, int height, bool playsToEnd);
+
     void paint (juce::Graphics& g) override;
 
 private:

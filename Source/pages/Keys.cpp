@@ -97,18 +97,26 @@ void Keys::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> a,
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
     g.drawRoundedRectangle (r, 3.0f, 1.0f);
 
-    if (showsRootDot (note))
-        vd::drawGlowDot (g, { r.getCentreX(), r.getBottom() - 10.0f }, amber, 1.0f);
+    // The C labels and the root dot sit in the band the black keys leave free.
+    const auto band = labelBand (r, a.getY() + getBlackNoteLength());
+    const auto labelHeight = juce::jmin (11.0f, band.getHeight() - (showsRootDot (note) ? 8.0f : 0.0f));
 
-    if (note % 12 == 0)
+    if (showsRootDot (note))
+        vd::drawGlowDot (g, { r.getCentreX(), juce::jmax (band.getY() + labelHeight + 3.0f, r.getBottom() - 10.0f) }, amber, 1.0f);
+
+    if (note % 12 == 0 && labelHeight > 0.0f)
     {
-        const auto s = juce::jmax (r.getHeight() - 16.0f, 0.0f);
-        const auto m = juce::jmin (s, 12.0f);
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
         g.setFont (vd::textFont (8.5f));
-        g.drawText (juce::MidiMessage::getMidiNoteName (note, true, true, 3), juce::Rectangle<float> (r.getX(), r.getY() + s - m, r.getWidth(), m),
+        g.drawText (juce::MidiMessage::getMidiNoteName (note, true, true, 3), band.withHeight (labelHeight),
                     juce::Justification::centred, false);
     }
+}
+
+juce::Rectangle<float> Keys::labelBand (juce::Rectangle<float> whiteKey, float blackKeyBottom)
+{
+    const auto top = juce::jlimit (whiteKey.getY(), whiteKey.getBottom(), blackKeyBottom + 1.0f);
+    return { whiteKey.getX(), top, whiteKey.getWidth(), whiteKey.getBottom() - top };
 }
 
 void Keys::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> a, bool isDown, bool isOver, juce::Colour)

@@ -29,6 +29,9 @@ public:
     /** Whether the root key shows its dot: the root note outside SLICE. */
     bool showsRootDot (int note) const;
 
+    /** The part of a white key below the black keys, where its label and root dot go. */
+    static juce::Rectangle<float> labelBand (juce::Rectangle<float> whiteKey, float blackKeyBottom);
+
     static bool isBlackKey (int note) noexcept { return ((0x54a >> (note % 12)) & 1) != 0; }
 
     void resized() override;

@@ -262,6 +262,11 @@ void KitPanel::refreshAllPads()
         refreshPad (pad);
 }
 
+juce::Rectangle<int> KitPanel::getPadBounds (int pad) const
+{
+    return pads[pad]->getBounds();
+}
+
 const vd::Sound* KitPanel::padSound (int pad) const
 {
     return pack != nullptr ? vd::findPadSound (processor.getKitTree (pack->folder), pad, *pack) : nullptr;

@@ -44,6 +44,7 @@ public:
     /** After pad n changed in the kit: reloads it into the player and redraws what shows it. */
     void refreshPad (int pad);
     const vd::Sound* padSound (int pad) const;
+    juce::Rectangle<int> getPadBounds (int pad) const;
     bool isPadLocked (int pad) const;
     juce::String openPackName() const;
     bool hasPack() const noexcept { return pack != nullptr; }
@@ -125,6 +126,8 @@ private:
     void loadBorrowedSounds();
     void updateEnabledState();
     void refreshAllPads();
+    /** The line below the title row where the pack's name goes when the row has no room. */
+    juce::Rectangle<int> packNameLine (int x) const;
     void paintLeftColumn (juce::Graphics& g);
     void paintRightColumn (juce::Graphics& g, const vd::Sound* sound, juce::Colour colour);
 

@@ -134,10 +134,29 @@ void KitPanel::paint (juce::Graphics& g)
         waveform.draw (g, waveArea, key, [&] (juce::Graphics& wg) { drawWave (wg, -1.0f); });
 }
 
+juce::Rectangle<int> KitPanel::packNameLine (int x) const
+{
+    // Between the title row and the pads' well, which starts 14 px below the row at the least.
+    return { x, layout.kitHeader.getBottom() + 1, juce::jmax (0, layout.kitHeader.getRight() - x), 12 };
+}
+
 void KitPanel::paintLeftColumn (juce::Graphics& g)
 {
     auto title = layout.kitHeader.withWidth (juce::jmax (0, exportButton.getX() - 8 - layout.kitHeader.getX()));
-    vd::drawIconTitle (g, title, vd::iconGrid, kitAccent, vd::tr ("KIT"), pack != nullptr ? openPackName() : vd::tr ("No pack yet"));
+    const auto packName = pack != nullptr ? openPackName() : vd::tr ("No pack yet");
+    const auto inHeader = vd::iconTitleWidth (title.getHeight(), vd::tr ("KIT"), packName) <= title.getWidth();
+    const auto titleStart = title.getX();
+    vd::drawIconTitle (g, title, vd::iconGrid, kitAccent, vd::tr ("KIT"), inHeader ? packName : juce::String());
+
+    // Where the buttons leave too little room, the pack's name takes the line below the title.
+    if (! inHeader)
+    {
+        const auto textX = titleStart + layout.kitHeader.getHeight() + 12;
+        g.setFont (vd::uiFont (11.5f));
+        g.setColour (dimText);
+        g.drawText (packName, packNameLine (textX),
+                    juce::Justification::centredLeft, true);
+    }
 
     if (pack == nullptr)
     {

@@ -292,6 +292,7 @@ void MakePanel::refreshTexts()
     addButton.setTooltip (vd::tr ("Choose tracks or stems"));
     clearButton.setButtonText (vd::tr ("CLEAR"));
     cancelButton.setButtonText (vd::tr ("CANCEL"));
+    nameEditor.applyFontToAllText (vd::uiFont (15.0f));
     nameEditor.setTextToShowWhenEmpty (vd::tr ("Name of the pack"), juce::Colour (0x47f2ede6));
 
     refreshFromJob();

@@ -32,7 +32,7 @@ juce::String padCategoryName (const juce::String& category)
     return category;
 }
 
-juce::String padLabel (const Sound& sound)
+juce::StringArray padLabelParts (const Sound& sound)
 {
     auto name = padCategoryName (sound.category);
     const auto& subkind = sound.subkind;
@@ -44,7 +44,12 @@ juce::String padLabel (const Sound& sound)
     }
 
     const auto number = sound.id.containsChar ('_') ? sound.id.fromLastOccurrenceOf ("_", false, false) : sound.id;
-    return name + " " + number;
+    return { name, number };
+}
+
+juce::String padLabel (const Sound& sound)
+{
+    return padLabelParts (sound).joinIntoString (" ");
 }
 }
 
@@ -137,49 +142,86 @@ void paintBody (juce::Graphics& g, const PadLook& look)
 void paintFace (juce::Graphics& g, const PadLook& look, int padIndex, const vd::Sound* sound, bool locked)
 {
     const auto white = juce::Colours::white;
-    const auto bw = look.bw, bottom = look.y0 + look.bh;
-    const auto top = look.y0 + 9.0f;
-    const auto innerWidth = juce::jmax (bw - 22.0f, 0.0f);
-    const auto innerHeight = juce::jmax (look.bh - 18.0f, 0.0f);
-    const auto noteHeight = juce::jmin (14.0f, innerHeight);
+    const auto face = vd::padFace (sound, look.bw, look.y0, look.bh);
+    const auto& areas = face.areas;
 
     g.setColour (white.withAlpha (look.flash > 0.0f ? 0.85f : 0.45f));
     g.setFont (vd::textFont (11.0f, juce::Font::bold));
-    g.drawText (vd::padNoteName (padIndex, true, true), juce::Rectangle<float> (17.0f, top, innerWidth, noteHeight),
-                juce::Justification::centredLeft, true);
+    g.drawText (vd::padNoteName (padIndex, true, true), areas.note, juce::Justification::centredLeft, true);
 
     if (locked)
     {
-        const auto m = juce::jmin (innerWidth, 11.0f);
-        vd::drawIcon (g, { 17.0f + innerWidth - m + (m - 10.0f) / 2.0f, top + (noteHeight - 12.0f) / 2.0f, 10.0f, 12.0f },
+        const auto m = juce::jmin (areas.note.getWidth(), 11.0f);
+        vd::drawIcon (g, { areas.note.getRight() - m + (m - 10.0f) / 2.0f, areas.note.getY() + (areas.note.getHeight() - 12.0f) / 2.0f,
+                           10.0f, 12.0f },
                       vd::iconLock, juce::Colour (0xffffbd6b));
     }
-
-    juce::Rectangle<float> rest (17.0f, top + noteHeight, innerWidth, innerHeight - noteHeight);
 
     if (sound == nullptr)
     {
         g.setColour (white.withAlpha (0.25f));
         g.setFont (vd::capsFont (10.0f));
-        g.drawText (vd::tr ("EMPTY"), rest, juce::Justification::centred, true);
+        g.drawText (vd::tr ("EMPTY"), areas.empty, juce::Justification::centred, true);
         return;
     }
 
-    auto labelArea = rest.removeFromBottom (juce::jmin (36.0f, rest.getHeight()));
-
-    if (const auto key = vd::keyLabel (*sound); key.isNotEmpty())
+    if (! areas.key.isEmpty())
     {
         g.setColour (white.withAlpha (0.55f));
         g.setFont (vd::textFont (10.5f));
-        g.drawText (key, labelArea.removeFromBottom (juce::jmin (13.0f, labelArea.getHeight())), juce::Justification::bottomLeft, true);
+        g.drawText (face.key, areas.key, juce::Justification::bottomLeft, true);
     }
 
+    auto label = areas.label;
     g.setColour (white.withAlpha (0.92f));
-    g.setFont (vd::uiFont (juce::jlimit (11.5f, 14.0f, bw / 9.0f), juce::Font::bold));
-    g.drawFittedText (vd::padLabel (*sound), 17, juce::roundToInt (labelArea.getY()), juce::roundToInt (labelArea.getWidth()),
-                      juce::roundToInt (labelArea.getHeight()), juce::Justification::bottomLeft, 2);
+    g.setFont (face.font);
 
-    vd::drawGlowDot (g, { bw - 7.0f, bottom - 13.0f }, look.colour, 0.5f + 0.5f * look.flash);
+    for (int i = face.lines.size(); --i >= 0;)
+        g.drawText (face.lines[i], label.removeFromBottom (face.lineHeight), juce::Justification::bottomLeft, true);
+
+    vd::drawGlowDot (g, areas.dot.getCentre(), look.colour, 0.5f + 0.5f * look.flash);
+}
+}
+
+namespace vd
+{
+PadFace padFace (const Sound* sound, float bodyWidth, float bodyTop, float bodyHeight)
+{
+    constexpr float dotRoom = 12.0f, dotSize = 7.0f, keyHeight = 13.0f;
+    const auto top = bodyTop + 9.0f, bottom = bodyTop + bodyHeight;
+    const auto innerWidth = juce::jmax (bodyWidth - 22.0f, 0.0f);
+    const auto innerHeight = juce::jmax (bodyHeight - 18.0f, 0.0f);
+    const auto noteHeight = juce::jmin (14.0f, innerHeight);
+
+    PadFace face;
+    auto& areas = face.areas;
+    areas.note = { 17.0f, top, innerWidth, noteHeight };
+    juce::Rectangle<float> rest (17.0f, top + noteHeight, innerWidth, innerHeight - noteHeight);
+    areas.empty = rest;
+    areas.dot = { bodyWidth - 7.0f - dotSize / 2.0f, bottom - 13.0f - dotSize / 2.0f, dotSize, dotSize };
+
+    if (sound == nullptr)
+        return face;
+
+    // The texts keep clear of the status dot at the bottom right.
+    auto labelArea = rest.removeFromBottom (juce::jmin (36.0f, rest.getHeight()));
+    labelArea.removeFromRight (juce::jmin (labelArea.getWidth(), dotRoom));
+
+    face.font = uiFont (juce::jlimit (11.5f, 14.0f, bodyWidth / 9.0f), juce::Font::bold);
+    face.lineHeight = face.font.getHeight() + 1.0f;
+    const auto whole = padLabel (*sound);
+    face.lines = face.font.getStringWidthFloat (whole) <= labelArea.getWidth() ? juce::StringArray (whole) : padLabelParts (*sound);
+    const auto labelHeight = face.lineHeight * (float) face.lines.size();
+
+    // The key line goes first when the label would not keep its lines whole.
+    face.key = keyLabel (*sound);
+
+    if (face.key.isNotEmpty() && labelArea.getHeight() - keyHeight >= labelHeight)
+        areas.key = labelArea.removeFromBottom (keyHeight);
+
+    areas.label = labelArea;
+    face.lineHeight = juce::jmin (face.lineHeight, labelArea.getHeight() / (float) face.lines.size());
+    return face;
 }
 }
 

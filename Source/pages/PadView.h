@@ -36,6 +36,29 @@ namespace vd
 /** The label a pad shows: the category's singular name (or the subkind's), then the sound's number. */
 juce::String padLabel (const Sound& sound);
 
+/** The two parts of a pad's label: its category name and its name. */
+juce::StringArray padLabelParts (const Sound& sound);
+
+/** What a pad's face draws and where, for a body of the width and height whose top is at
+    bodyTop: the note, the "EMPTY" text, the key, the label and the status dot, no two of them
+    overlapping. The label is one line when it fits, else its category and its name on lines
+    of their own (each cut with an ellipsis), so that no word is broken; the key line is left
+    out when the label's lines would not fit beside it. */
+struct PadFace
+{
+    struct Areas
+    {
+        juce::Rectangle<float> note, empty, key, label, dot;
+    } areas;
+
+    juce::String key;
+    juce::StringArray lines;
+    juce::Font font;
+    float lineHeight = 0.0f;
+};
+
+PadFace padFace (const Sound* sound, float bodyWidth, float bodyTop, float bodyHeight);
+
 /** The translated singular name of a category; any other id comes back unchanged. */
 juce::String padCategoryName (const juce::String& category);
 

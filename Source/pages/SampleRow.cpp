@@ -67,18 +67,19 @@ namespace
         g.drawText (track, line, juce::Justification::centredLeft, true);
     }
 
-    void drawKeyPill (juce::Graphics& g, juce::Rectangle<int> column, float bandHeight, const juce::String& text)
+    juce::Font keyPillFont()
     {
-        if (text.isEmpty())
+        return textFont (11.5f, juce::Font::bold);
+    }
+
+    /** The key and tempo pill, filling its column. */
+    void drawKeyPill (juce::Graphics& g, juce::Rectangle<int> pill, float bandHeight, const juce::String& text)
+    {
+        if (text.isEmpty() || pill.isEmpty())
             return;
 
-        const auto font = textFont (11.5f, juce::Font::bold);
-        const auto width = textWidth (font, text) + 16.0f;
-        const auto room = (float) column.getWidth() - 12.0f;
-        const auto x = room < width ? (float) column.getX() + (room - width) / 2.0f : (float) column.getRight() - 12.0f - width;
-
-        g.setFont (font);
-        drawPill (g, { x, (bandHeight - 20.0f) / 2.0f + 2.0f, width, 20.0f }, text, palette::teal);
+        g.setFont (keyPillFont());
+        drawPill (g, { (float) pill.getX(), (bandHeight - 20.0f) / 2.0f + 2.0f, (float) pill.getWidth(), 20.0f }, text, palette::teal);
     }
 }
 
@@ -169,7 +170,9 @@ void SampleRow::paint (juce::Graphics& g)
         g.fillPath (bar);
     }
 
-    const auto columns = sampleRowColumns (getWidth(), getHeight());
+    const auto keyText = keyAndTempoText (*sound);
+    const auto lengthText = sampleLengthLabel (*sound);
+    const auto columns = sampleRowTextColumns (*sound, getWidth(), getHeight());
     drawPlayMark (g, columns.play, h, playing, hovered, colour);
 
     drawWaveform (g, clampedRect ((float) columns.wave.getX(), 11.0f, (float) columns.wave.getWidth(), h - 18.0f),
@@ -194,16 +197,28 @@ void SampleRow::paint (juce::Graphics& g)
 
     drawSecondLine (g, { text.getX(), n + 6.0f, text.getWidth(), 18.0f }, *sound, page.isShowingFavourites(), colour);
 
-    // The text font, or the CJK face for the translated bar counts in Chinese and Japanese.
-    g.setFont (font (12.5f));
+    g.setFont (sampleLengthFont());
     g.setColour (palette::dimText);
-    g.drawText (sampleLengthLabel (*sound), clampedRect ((float) columns.length.getX(), 2.0f, (float) columns.length.getWidth(), h),
+    g.drawText (lengthText, clampedRect ((float) columns.length.getX(), 2.0f, (float) columns.length.getWidth(), h),
                 juce::Justification::centredRight, true);
 
-    drawKeyPill (g, columns.key, h, keyAndTempoText (*sound));
+    drawKeyPill (g, columns.key, h, keyText);
 }
 
 //==============================================================================
+juce::Font sampleLengthFont()
+{
+    // The text font, or the CJK face for the translated bar counts in Chinese and Japanese.
+    return font (12.5f);
+}
+
+SampleRowColumns sampleRowTextColumns (const Sound& sound, int width, int height)
+{
+    const auto keyText = keyAndTempoText (sound);
+    return fitSampleRowTexts (sampleRowColumns (width, height), (int) textWidth (sampleLengthFont(), sampleLengthLabel (sound)),
+                              keyText.isEmpty() ? 0 : (int) textWidth (keyPillFont(), keyText) + 16);
+}
+
 void drawFavouriteStar (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour, bool filled)
 {
     juce::Path star;

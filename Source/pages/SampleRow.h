@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "packs/Pack.h"
+#include "pages/BrowseLayout.h"
+
 #include <optional>
 
 class BrowserPanel;
@@ -40,6 +43,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleRow)
 };
+
+/** The font of a row's length text. */
+juce::Font sampleLengthFont();
+
+/** The columns of a sound's row with its length text and key pill fitted (fitSampleRowTexts). */
+SampleRowColumns sampleRowTextColumns (const Sound& sound, int width, int height);
 
 /** A five-pointed star, first point up, filled with a glow or drawn as an outline. */
 void drawFavouriteStar (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour, bool filled);

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "Language.h"
+#include "editor/Categories.h"
+#include "editor/Fonts.h"
+#include "WorldNames.h"
+
+#include <functional>
+
+namespace
+{
+constexpr int english = 0, chinese = 2, japanese = 3;
+
+struct InLanguage
+{
+    explicit InLanguage (int index) { vd::setLanguageIndex (index); }
+    ~InLanguage() { vd::setLanguageIndex (0); }
+};
+
+struct NamedFont
+{
+    const char* name;
+    std::function<juce::Font()> make;
+};
+
+const NamedFont fonts[] = {
+    { "uiFont", [] { return vd::uiFont (13.0f); } },
+    { "uiFont bold", [] { return vd::uiFont (13.0f, juce::Font::bold); } },
+    { "capsFont", [] { return vd::capsFont (12.0f); } },
+    { "textFont", [] { return vd::textFont (12.5f); } },
+    { "textFont bold", [] { return vd::textFont (12.5f, juce::Font::bold); } },
+    { "displayFont", [] { return vd::displayFont (24.0f); } },
+};
+
+/** Every text a page may draw in a language: the user's names, the languages' own names and
+    every translated text, also in capitals as headings and buttons show them. */
+juce::StringArray textsOf (int language)
+{
+    auto texts = vdtest::worldNames();
+    texts.add (vdtest::worldPackName());
+    texts.addArray (vd::languageNames()); // the language menu lists each in its own script
+
+    // English shows the keys of the translation tables.
+    for (const auto& [english, translated] : vd::languageTable (language == 0 ? 1 : language))
+        texts.add (language == 0 ? english : translated);
+
+    for (const auto& text : juce::StringArray (texts))
+        texts.add (vd::upperText (text));
+
+    // Line breaks start new lines; they are not drawn.
+    juce::StringArray lines;
+
+    for (const auto& text : texts)
+        lines.addLines (text);
+
+    return lines;
+}
+
+juce::String codeOf (juce::juce_wchar c)
+{
+    return "U+" + juce::String::toHexString ((int) c).toUpperCase() + " ";
+}
+
+/** The characters (as code points) of a font that have no glyph of their own (drawn as the missing-glyph box,
+    the outline of the unassigned U+0378, or blank while not white space). */
+juce::String missingCharacters (const juce::Font& font, const juce::StringArray& texts)
+{
+    auto face = font.getTypefacePtr();
+    juce::Path box;
+    face->getOutlineForGlyph (0x378, box);
+    juce::String missing;
+
+    for (const auto& text : texts)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        face->getGlyphPositions (text, glyphs, offsets);
+        auto character = text.getCharPointer();
+
+        for (auto glyph : glyphs)
+        {
+            const auto c = character.getAndAdvance();
+            juce::Path outline;
+            face->getOutlineForGlyph (glyph, outline);
+            const auto blank = outline.isEmpty() && ! juce::CharacterFunctions::isWhitespace (c);
+
+            const auto boxed = ! box.isEmpty() && outline.getBounds() == box.getBounds();
+
+            if ((blank || boxed) && ! missing.contains (codeOf (c)))
+                missing << codeOf (c);
+        }
+    }
+
+    return missing;
+}
+
+/** The height in pixels of the rows a text's ink covers (antialiasing fringe below half
+    coverage left out), drawn in a font; with aboveBaseline, only down to the baseline (the
+    height of Latin capitals and ascenders, descenders left out). */
+int inkHeight (const juce::Font& font, const juce::String& text, bool aboveBaseline = false)
+{
+    const auto width = (int) std::ceil (font.getStringWidthFloat (text)) + 8;
+    const auto height = (int) std::ceil (font.getHeight()) + 8;
+    const auto baseline = 4 + (int) std::round (font.getAscent());
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawSingleLineText (text, 4, baseline);
+    }
+
+    int top = height, bottom = -1;
+
+    for (int y = 0; y < (aboveBaseline ? baseline : height); ++y)
+        for (int x = 0; x < width; ++x)
+            if (image.getPixelAt (x, y).getAlpha() >= 128)
+            {
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+
+    return bottom < top ? 0 : bottom - top + 1;
+}
+}
+
+TEST (GlyphCoverage, EveryNameAndTranslatedTextIsDrawnWithRealGlyphsInEveryLanguageAndFont)
+{
+    for (int language = 0; language < 4; ++language)
+    {
+        const InLanguage in (language);
+        const auto texts = textsOf (language);
+        ASSERT_GT (texts.size(), 300);
+
+        for (const auto& font : fonts)
+            EXPECT_EQ (missingCharacters (font.make(), texts), juce::String())
+                << font.name << " in language " << vd::languageCode (language);
+    }
+}
+
+TEST (GlyphCoverage, MissingGlyphsAreFoundWhereNoFaceHasThem)
+{
+    // A character of a script no installed face covers (Linear B) must be reported.
+    const juce::String linearB = juce::String::charToString ((juce::juce_wchar) 0x10000);
+    EXPECT_EQ (missingCharacters (vd::uiFont (13.0f), { "A" + linearB }), "U+10000 ");
+}
+
+TEST (GlyphCoverage, CjkTextIsAtLeastAsTallAsTheEnglishItReplaces)
+{
+    // The page buttons, the category list and the tag chips, in the fonts they are drawn in
+    // (capitals as headings and chips show them).
+    juce::StringArray englishTexts { "Everything", "EVERYTHING", "MAKE", "BROWSE", "KIT", "SAMPLER", "Favourites" };
+
+    for (const auto& category : vd::soundCategories)
+        englishTexts.add (category.pluralName);
+
+    const NamedFont sized[] = {
+        { "uiFont 11 bold", [] { return vd::uiFont (11.0f, juce::Font::bold); } },
+        { "uiFont 13", [] { return vd::uiFont (13.0f); } },
+        { "capsFont 12", [] { return vd::capsFont (12.0f); } },
+        { "capsFont 10 (tag chips)", [] { return vd::capsFont (10.0f); } },
+        { "textFont 11 bold", [] { return vd::textFont (11.0f, juce::Font::bold); } },
+    };
+
+    for (const auto& font : sized)
+    {
+        for (const auto& english : englishTexts)
+            for (auto capitals : { false, true })
+            {
+                const auto shown = [capitals] (const juce::String& text) { return capitals ? vd::upperText (text) : text; };
+                const auto englishHeight = inkHeight (font.make(), shown (english), true);
+
+                for (auto language : { chinese, japanese })
+                {
+                    const InLanguage in (language);
+                    const auto translated = shown (vd::tr (english));
+                    SCOPED_TRACE (juce::String (font.name) + ": " + shown (english) + " / " + translated);
+                    ASSERT_NE (vd::tr (english), english);
+                    EXPECT_GE (inkHeight (font.make(), translated), englishHeight);
+                }
+            }
+    }
+}
