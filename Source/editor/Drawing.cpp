@@ -120,6 +120,8 @@ namespace
             return store (key, render());
         }
 
+        void clear() { entries.clear(); }
+
     private:
         struct Entry
         {
@@ -217,6 +219,161 @@ namespace
     }
 }
 
+namespace
+{
+    /** One pass of the three-tap box blur of JUCE's drop shadows along a line of num values
+        delta apart; outside the line counts as 0. */
+    void blurLine (juce::uint8* d, int num, int delta)
+    {
+        juce::uint32 last = d[0];
+        d[0] = (juce::uint8) ((d[0] + d[delta] + 1) / 3);
+        d += delta;
+
+        for (int i = num - 2; i > 0; --i, d += delta)
+        {
+            const juce::uint32 next = d[0];
+            d[0] = (juce::uint8) ((last + d[0] + d[delta] + 1) / 3);
+            last = next;
+        }
+
+        d[0] = (juce::uint8) ((last + d[0] + 1) / 3);
+    }
+
+    /** JUCE's drop-shadow blur of a single-channel image: 2 x radius passes along every row,
+        then along every column. */
+    void blurMask (juce::Image& mask, int radius)
+    {
+        const juce::Image::BitmapData bits (mask, juce::Image::BitmapData::readWrite);
+
+        for (int y = 0; y < bits.height; ++y)
+            for (int i = 0; i < 2 * radius; ++i)
+                blurLine (bits.getLinePointer (y), bits.width, bits.pixelStride);
+
+        for (int x = 0; x < bits.width; ++x)
+            for (int i = 0; i < 2 * radius; ++i)
+                blurLine (bits.getPixelPointer (x, 0), bits.height, bits.lineStride);
+    }
+
+    /** Where the lines of a mask come from when a run of identical lines is cut short: lines
+        before the run's middle keep their place, the removed middle repeats the line before it
+        and the lines after it move up by the number removed. */
+    struct LineMap
+    {
+        int cutStart = 0, removed = 0;
+
+        int source (int line) const
+        {
+            if (line < cutStart)
+                return line;
+
+            return line < cutStart + removed ? cutStart - 1 : line - removed;
+        }
+    };
+
+    /** The longest run [first, last] of consecutive equal lines, as told by equal (i), which
+        compares line i with line i + 1 for i in 0 .. count - 2. */
+    template <typename Equal>
+    std::pair<int, int> longestRun (int count, Equal&& equal)
+    {
+        std::pair<int, int> best { 0, 0 };
+
+        for (int first = 0; first < count;)
+        {
+            auto last = first;
+
+            while (last + 1 < count && equal (last))
+                ++last;
+
+            if (last - first > best.second - best.first)
+                best = { first, last };
+
+            first = last + 1;
+        }
+
+        return best;
+    }
+
+    /** The part of a run of identical lines that the blur cannot tell from a shorter run: after
+        2 x radius passes a line depends on the lines up to 2 x radius away, so a run longer
+        than 2 (2 radius + 1) lines keeps 2 radius + 1 at each of its ends. */
+    LineMap cutOfRun (std::pair<int, int> run, int radius)
+    {
+        const auto kept = 2 * radius + 1;
+        const auto removed = run.second - run.first + 1 - 2 * kept;
+        return removed > 0 ? LineMap { run.first + kept, removed } : LineMap {};
+    }
+
+    /** The blurred shadow mask of a shape rendered into a single-channel image. The straight
+        stretches of a shape's edges blur to the same profile wherever they lie: runs of
+        identical rows and columns are cut short before the blur and stretched again after it,
+        and the short mask's blur is kept by its content, so that a rounded rectangle's corners
+        are blurred once for all its sizes. The result equals a blur of the whole mask. */
+    juce::Image blurredShadowMask (const juce::Image& shape, int radius)
+    {
+        const juce::Image::BitmapData in (shape, juce::Image::BitmapData::readOnly);
+        const auto width = in.width, height = in.height;
+
+        std::vector<char> columnsEqual ((size_t) juce::jmax (0, width - 1), 1);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* line = in.getLinePointer (y);
+
+            for (int x = 0; x + 1 < width; ++x)
+                columnsEqual[(size_t) x] &= (char) (line[x] == line[x + 1]);
+        }
+
+        const auto columns = cutOfRun (longestRun (width, [&] (int x) { return columnsEqual[(size_t) x] != 0; }), radius);
+        const auto rows = cutOfRun (longestRun (height, [&] (int y)
+                                                { return std::memcmp (in.getLinePointer (y), in.getLinePointer (y + 1), (size_t) width) == 0; }),
+                                    radius);
+
+        const auto shortWidth = width - columns.removed, shortHeight = height - rows.removed;
+        juce::Image shortMask (juce::Image::SingleChannel, shortWidth, shortHeight, false, juce::SoftwareImageType());
+        ShapeKey key;
+        key.mix ('b').mix (radius).mix (shortWidth).mix (shortHeight);
+        {
+            const juce::Image::BitmapData out (shortMask, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < shortHeight; ++y)
+            {
+                const auto* from = in.getLinePointer (y < rows.cutStart ? y : y + rows.removed);
+                auto* to = out.getLinePointer (y);
+                std::memcpy (to, from, (size_t) columns.cutStart);
+                std::memcpy (to + columns.cutStart, from + columns.cutStart + columns.removed, (size_t) (shortWidth - columns.cutStart));
+
+                for (int x = 0; x < shortWidth; ++x)
+                    key.mix (to[x]);
+            }
+        }
+
+        const auto blurred = recentImages().get (key.hash, [&]
+        {
+            blurMask (shortMask, radius);
+            return shortMask;
+        });
+
+        if (columns.removed == 0 && rows.removed == 0)
+            return blurred;
+
+        juce::Image mask (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
+        const juce::Image::BitmapData from (blurred, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (mask, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* source = from.getLinePointer (rows.source (y));
+            auto* target = to.getLinePointer (y);
+            std::memcpy (target, source, (size_t) columns.cutStart);
+            std::memset (target + columns.cutStart, columns.cutStart > 0 ? source[columns.cutStart - 1] : 0, (size_t) columns.removed);
+            std::memcpy (target + columns.cutStart + columns.removed, source + columns.cutStart,
+                         (size_t) (width - columns.cutStart - columns.removed));
+        }
+
+        return mask;
+    }
+}
+
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset)
 {
     const auto container = path.getBounds().getSmallestIntegerContainer();
@@ -231,15 +388,16 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     // The mask holds the path moved so that its container starts radius + 1 from the corner.
     const auto pad = radius + 1;
     const juce::Point<float> origin ((float) (container.getX() - pad), (float) (container.getY() - pad));
-    const auto& mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
+    const auto mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
     {
-        juce::Path moved (path);
-        moved.applyTransform (juce::AffineTransform::translation (-origin.x, -origin.y));
-        juce::Image image (juce::Image::SingleChannel, container.getWidth() + 2 * pad, container.getHeight() + 2 * pad,
+        juce::Image shape (juce::Image::SingleChannel, container.getWidth() + 2 * pad, container.getHeight() + 2 * pad,
                            true, juce::SoftwareImageType());
-        juce::Graphics mg (image);
-        juce::DropShadow (juce::Colours::white, radius, {}).drawForPath (mg, moved);
-        return image;
+        {
+            juce::Graphics mg (shape);
+            mg.setColour (juce::Colours::white);
+            mg.fillPath (path, juce::AffineTransform::translation (-origin.x, -origin.y));
+        }
+        return blurredShadowMask (shape, radius);
     });
 
     g.setColour (colour);
@@ -526,5 +684,10 @@ juce::Image makeBackground (int width, int height)
             g.fillRect ((float) x, (float) y, 1.3f, 1.3f);
 
     return image;
+}
+
+void forgetKeptImages()
+{
+    recentImages().clear();
 }
 }
