@@ -4,6 +4,7 @@
 #include "editor/Icons.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vd
@@ -37,6 +38,25 @@ namespace
         g.drawText (text, juce::Rectangle<int> (x, y, column, height), juce::Justification::centredLeft, true);
         return column;
     }
+}
+
+juce::Image opaqueCopy (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    juce::Image copy (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData from (image, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData to (copy, juce::Image::BitmapData::writeOnly);
+
+    // Premultiplied colours are what the pixels give over black, which is what the copy shows.
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto* pixel = (const juce::PixelARGB*) from.getPixelPointer (x, y);
+            auto* target = (juce::PixelRGB*) to.getPixelPointer (x, y);
+            target->setARGB (255, pixel->getRed(), pixel->getGreen(), pixel->getBlue());
+        }
+
+    return copy;
 }
 
 juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2)
@@ -120,7 +140,26 @@ namespace
             return store (key, render());
         }
 
-        void clear() { entries.clear(); }
+        /** Whether the key is kept or was asked about before (of the last few hundred keys asked
+            about); notes that it was asked about. */
+        bool keptOrSeen (std::uint64_t key)
+        {
+            if (std::any_of (entries.begin(), entries.end(), [key] (const Entry& e) { return e.key == key; }))
+                return true;
+
+            if (std::find (seen.begin(), seen.end(), key) != seen.end())
+                return true;
+
+            seen[nextSeen] = key;
+            nextSeen = (nextSeen + 1) % seen.size();
+            return false;
+        }
+
+        void clear()
+        {
+            entries.clear();
+            seen.fill (0);
+        }
 
     private:
         struct Entry
@@ -160,6 +199,8 @@ namespace
 
         std::vector<Entry> entries;
         std::uint64_t clock = 0;
+        std::array<std::uint64_t, 256> seen {};
+        size_t nextSeen = 0;
     };
 
     RecentImages& recentImages()
@@ -184,6 +225,11 @@ namespace
         const auto inImage = area.translated ((float) margin - whole.x, (float) margin - whole.y);
         key.mix (inImage.getX()).mix (inImage.getY()).mix (inImage.getWidth()).mix (inImage.getHeight()).mix (margin);
 
+        // A drawing met for the first time (a new size while the window is resized, a page's
+        // first paint) is painted directly: it is kept only when it comes back.
+        if (! recentImages().keptOrSeen (key.hash))
+            return paint (g, area);
+
         // A copy (images share their pixels): the next get may move or drop the kept entries.
         const auto image = recentImages().get (key.hash, [&]
         {
@@ -204,10 +250,7 @@ namespace
         if (core.isEmpty())
             return g.drawImageAt (image, origin.x, origin.y);
 
-        const auto coreImage = recentImages().get (key.mix ('c').hash, [&]
-        {
-            return image.getClippedImage (core).convertedToFormat (juce::Image::RGB);
-        });
+        const auto coreImage = recentImages().get (key.mix ('c').hash, [&] { return opaqueCopy (image, core); });
 
         {
             juce::Graphics::ScopedSaveState saved (g);
@@ -221,37 +264,61 @@ namespace
 
 namespace
 {
-    /** One pass of the three-tap box blur of JUCE's drop shadows along a line of num values
-        delta apart; outside the line counts as 0. */
-    void blurLine (juce::uint8* d, int num, int delta)
+    /** passes passes of the three-tap box blur of JUCE's drop shadows down every column of a
+        width x height mask (values 1 apart in a row, rows stride apart): each value becomes the
+        rounded-up third of itself and its neighbours above and below, outside counting as 0.
+        Whole rows at a time, so that the loops run over neighbouring bytes. */
+    void blurColumns (juce::uint8* data, int width, int height, int stride, int passes)
     {
-        juce::uint32 last = d[0];
-        d[0] = (juce::uint8) ((d[0] + d[delta] + 1) / 3);
-        d += delta;
+        std::vector<juce::uint8> above ((size_t) width), zeros ((size_t) width);
 
-        for (int i = num - 2; i > 0; --i, d += delta)
+        for (int pass = 0; pass < passes; ++pass)
         {
-            const juce::uint32 next = d[0];
-            d[0] = (juce::uint8) ((last + d[0] + d[delta] + 1) / 3);
-            last = next;
-        }
+            std::fill (above.begin(), above.end(), (juce::uint8) 0);
 
-        d[0] = (juce::uint8) ((last + d[0] + 1) / 3);
+            for (int y = 0; y < height; ++y)
+            {
+                auto* row = data + (size_t) y * (size_t) stride;
+                const auto* below = y + 1 < height ? row + stride : zeros.data();
+
+                for (int x = 0; x < width; ++x)
+                {
+                    const juce::uint32 value = row[x];
+                    row[x] = (juce::uint8) ((above[(size_t) x] + value + below[x] + 1) / 3);
+                    above[(size_t) x] = (juce::uint8) value;
+                }
+            }
+        }
+    }
+
+    /** A single-channel image with rows and columns swapped. */
+    juce::Image transposed (const juce::Image& image)
+    {
+        juce::Image result (juce::Image::SingleChannel, image.getHeight(), image.getWidth(), false, juce::SoftwareImageType());
+        const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < from.height; ++y)
+            for (int x = 0; x < from.width; ++x)
+                *to.getPixelPointer (y, x) = *from.getPixelPointer (x, y);
+
+        return result;
     }
 
     /** JUCE's drop-shadow blur of a single-channel image: 2 x radius passes along every row,
         then along every column. */
-    void blurMask (juce::Image& mask, int radius)
+    juce::Image blurredMask (const juce::Image& mask, int radius)
     {
-        const juce::Image::BitmapData bits (mask, juce::Image::BitmapData::readWrite);
+        auto turned = transposed (mask);
+        {
+            const juce::Image::BitmapData bits (turned, juce::Image::BitmapData::readWrite);
+            blurColumns (bits.data, bits.width, bits.height, bits.lineStride, 2 * radius);
+        }
 
-        for (int y = 0; y < bits.height; ++y)
-            for (int i = 0; i < 2 * radius; ++i)
-                blurLine (bits.getLinePointer (y), bits.width, bits.pixelStride);
-
-        for (int x = 0; x < bits.width; ++x)
-            for (int i = 0; i < 2 * radius; ++i)
-                blurLine (bits.getPixelPointer (x, 0), bits.height, bits.lineStride);
+        auto result = transposed (turned);
+        const juce::Image::BitmapData bits (result, juce::Image::BitmapData::readWrite);
+        blurColumns (bits.data, bits.width, bits.height, bits.lineStride, 2 * radius);
+        return result;
     }
 
     /** Where the lines of a mask come from when a run of identical lines is cut short: lines
@@ -313,20 +380,24 @@ namespace
         const juce::Image::BitmapData in (shape, juce::Image::BitmapData::readOnly);
         const auto width = in.width, height = in.height;
 
+        // Rows equal to the one above add nothing to the comparison of columns.
+        std::vector<char> rowsEqual ((size_t) juce::jmax (0, height - 1));
         std::vector<char> columnsEqual ((size_t) juce::jmax (0, width - 1), 1);
 
         for (int y = 0; y < height; ++y)
         {
             const auto* line = in.getLinePointer (y);
 
-            for (int x = 0; x + 1 < width; ++x)
-                columnsEqual[(size_t) x] &= (char) (line[x] == line[x + 1]);
+            if (y + 1 < height)
+                rowsEqual[(size_t) y] = (char) (std::memcmp (line, in.getLinePointer (y + 1), (size_t) width) == 0);
+
+            if (y == 0 || rowsEqual[(size_t) y - 1] == 0)
+                for (int x = 0; x + 1 < width; ++x)
+                    columnsEqual[(size_t) x] &= (char) (line[x] == line[x + 1]);
         }
 
         const auto columns = cutOfRun (longestRun (width, [&] (int x) { return columnsEqual[(size_t) x] != 0; }), radius);
-        const auto rows = cutOfRun (longestRun (height, [&] (int y)
-                                                { return std::memcmp (in.getLinePointer (y), in.getLinePointer (y + 1), (size_t) width) == 0; }),
-                                    radius);
+        const auto rows = cutOfRun (longestRun (height, [&] (int y) { return rowsEqual[(size_t) y] != 0; }), radius);
 
         const auto shortWidth = width - columns.removed, shortHeight = height - rows.removed;
         juce::Image shortMask (juce::Image::SingleChannel, shortWidth, shortHeight, false, juce::SoftwareImageType());
@@ -347,11 +418,7 @@ namespace
             }
         }
 
-        const auto blurred = recentImages().get (key.hash, [&]
-        {
-            blurMask (shortMask, radius);
-            return shortMask;
-        });
+        const auto blurred = recentImages().get (key.hash, [&] { return blurredMask (shortMask, radius); });
 
         if (columns.removed == 0 && rows.removed == 0)
             return blurred;
@@ -374,7 +441,8 @@ namespace
     }
 }
 
-void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset)
+void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                 juce::Rectangle<int> hidden)
 {
     const auto container = path.getBounds().getSmallestIntegerContainer();
     const auto area = (container + offset).expanded (radius + 1);
@@ -401,7 +469,16 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     });
 
     g.setColour (colour);
-    g.drawImageAt (mask, area.getX(), area.getY(), true);
+    hidden = hidden.getIntersection (area);
+
+    if (hidden.isEmpty())
+        return g.drawImageAt (mask, area.getX(), area.getY(), true);
+
+    // The bands around the hidden part: above, below, left and right of it.
+    for (const auto& band : { area.withBottom (hidden.getY()), area.withTop (hidden.getBottom()),
+                              hidden.withLeft (area.getX()).withRight (hidden.getX()), hidden.withLeft (hidden.getRight()).withRight (area.getRight()) })
+        if (! band.isEmpty())
+            g.drawImageAt (mask.getClippedImage (band - area.getPosition()), band.getX(), band.getY(), true);
 }
 
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
@@ -420,9 +497,10 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRectPath (r, radius));
-        g.setGradientFill (verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent,
-                                     r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f)));
-        g.fillRect (r);
+        // Below its end the gradient is transparent.
+        const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
+        g.setGradientFill (verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent, fadeEnd));
+        g.fillRect (r.withBottom (juce::jmin (r.getBottom(), std::ceil (fadeEnd) + 1.0f)));
     }
 
     g.setGradientFill (verticalGradient (juce::Colour (0x99000000), r.getY(), juce::Colour (0x1affffff), r.getBottom()));
@@ -432,20 +510,49 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 // The drawings that drawPanel and drawScreen keep as images.
 namespace
 {
+/** The whole pixels that lie inside the area. */
+juce::Rectangle<int> wholePixelsIn (juce::Rectangle<float> area)
+{
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (area.getX()), (int) std::ceil (area.getY()),
+                                                     (int) std::floor (area.getRight()), (int) std::floor (area.getBottom()));
+}
+
+/** Fills the shape with a gradient that ends in transparent only where it is not yet
+    transparent: on the start's side of the line through its end point, across the gradient. */
+void fillFadingOut (juce::Graphics& g, const juce::Path& shape, const juce::ColourGradient& gradient)
+{
+    const auto along = gradient.point2 - gradient.point1;
+    const auto unit = along / juce::jmax (1.0f, along.getDistanceFromOrigin());
+    const auto reach = shape.getBounds().getWidth() + shape.getBounds().getHeight();
+    const juce::Point<float> across (-unit.y * reach, unit.x * reach);
+
+    // The clip's antialiased edge lies 1.5 px past the end line, where the gradient is clear.
+    const auto endSide = gradient.point2 + unit * 1.5f, startSide = gradient.point1 - unit * reach;
+    juce::Path fading;
+    fading.addQuadrilateral (startSide.x + across.x, startSide.y + across.y, endSide.x + across.x, endSide.y + across.y,
+                             endSide.x - across.x, endSide.y - across.y, startSide.x - across.x, startSide.y - across.y);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (fading);
+    g.setGradientFill (gradient);
+    g.fillPath (shape);
+}
+
 void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
 {
     const auto shape = roundedRectPath (r, 16.0f);
-    drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 });
-    drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 });
+
+    // The body is opaque 5 px inside its edge (its corners' radius is 16) and hides the
+    // shadows there.
+    const auto hidden = wholePixelsIn (r.reduced (5.0f));
+    drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
+    drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
 
     g.setGradientFill (verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()));
     g.fillPath (shape);
 
-    g.setGradientFill ({ accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false });
-    g.fillPath (shape);
-
-    g.setGradientFill (verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()));
-    g.fillPath (shape);
+    fillFadingOut (g, shape, { accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false });
+    fillFadingOut (g, shape, verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()));
 
     auto edge = verticalGradient (juce::Colour (0x38ffffff), r.getY(), juce::Colour (0x8c000000), r.getBottom());
     edge.addColour (0.12, juce::Colour (0x0fffffff));

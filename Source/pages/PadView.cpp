@@ -119,8 +119,13 @@ void paintBody (juce::Graphics& g, const PadLook& look)
         g.fillPath (body);
     }
 
-    g.setGradientFill (vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh));
-    g.fillPath (body);
+    {
+        // Below its end the sheen is transparent.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (0.0f, 0.0f, 12.0f + bw, y0 + 0.42f * bh + 2.0f).getSmallestIntegerContainer());
+        g.setGradientFill (vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh));
+        g.fillPath (body);
+    }
 
     auto outline = vd::verticalGradient (white.withAlpha (0.3f), y0, black.withAlpha (0.6f), bottom);
     outline.addColour (0.15, white.withAlpha (0.05f));
