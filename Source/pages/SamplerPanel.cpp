@@ -54,6 +54,24 @@ void addItems (juce::ComboBox& box, std::initializer_list<const char*> items)
     for (const auto* item : items)
         box.addItem (item, id++);
 }
+
+/** Stores the values in shown and tells whether any of them differs from what it held. */
+template <typename Values, typename Read>
+bool takeChanged (std::vector<float>& shown, const Values& values, Read&& read)
+{
+    auto changed = shown.size() != (size_t) values.size();
+    shown.resize ((size_t) values.size());
+    size_t i = 0;
+
+    for (const auto& value : values)
+    {
+        const auto now = read (value);
+        changed = changed || shown[i] != now;
+        shown[i++] = now;
+    }
+
+    return changed;
+}
 }
 
 //==============================================================================
@@ -285,27 +303,6 @@ void SamplerPanel::visibilityChanged()
 void SamplerPanel::timerCallback()
 {
     tick (juce::Time::getMillisecondCounter());
-}
-
-namespace
-{
-/** Stores the values in shown and tells whether any of them differs from what it held. */
-template <typename Values, typename Read>
-bool takeChanged (std::vector<float>& shown, const Values& values, Read&& read)
-{
-    auto changed = shown.size() != (size_t) values.size();
-    shown.resize ((size_t) values.size());
-    size_t i = 0;
-
-    for (const auto& value : values)
-    {
-        const auto now = read (value);
-        changed = changed || shown[i] != now;
-        shown[i++] = now;
-    }
-
-    return changed;
-}
 }
 
 void SamplerPanel::tick (juce::uint32 now)
