@@ -1,6 +1,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/Drawing.h"
 
 #include <chrono>
 
@@ -35,4 +38,83 @@ private:
     double blockSeconds;
     std::chrono::duration<double> elapsed { 0.0 };
 };
+
+/** The page area of the editor at its default size. */
+constexpr int pageWidth = 1180, pageHeight = 652;
+
+/** Paints the whole component into the image with JUCE's software renderer. */
+inline void paintWhole (juce::Component& component, juce::Image& image)
+{
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+}
+
+/** Paints the component a few times so that a steady paint's timing loop never meets the cold
+    first paint (a busy machine may stop the loop after a single long iteration). */
+inline void warmUp (juce::Component& component, juce::Image& image)
+{
+    for (int i = 0; i < 3; ++i)
+        paintWhole (component, image);
+}
+
+/** Empties what the first paint of the program fills: the images the drawing functions keep
+    and, when glyphs is set, JUCE's cache of rendered glyphs. */
+inline void emptyPaintCaches (bool glyphs)
+{
+    vd::forgetKeptImages();
+
+    if (glyphs)
+        juce::RenderingHelpers::GlyphCache<juce::RenderingHelpers::CachedGlyphEdgeTable<juce::RenderingHelpers::SoftwareRendererSavedState>,
+                                           juce::RenderingHelpers::SoftwareRendererSavedState>::getInstance().reset();
+}
+
+/** Times the first paint of fresh pages at the default size: each iteration builds a page with
+    makePage (not timed; it returns an owner whose component () is the page), empties the paint
+    caches (with JUCE's glyph cache too when the argument is 1) and times one whole paint.
+    Register with UseManualTime. */
+template <typename MakePage>
+void timeFirstPaints (benchmark::State& state, MakePage&& makePage)
+{
+    juce::Image image (juce::Image::ARGB, pageWidth, pageHeight, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        auto owner = makePage();
+        emptyPaintCaches (state.range (0) == 1);
+
+        const auto start = std::chrono::steady_clock::now();
+        paintWhole (owner->component(), image);
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+/** The page size in a window of the given size (the editor's header and footer take 108 px). */
+inline juce::Point<int> pageSizeInWindow (int width, int height)
+{
+    return { width, height - 108 };
+}
+
+constexpr int resizeSteps = 20;
+
+/** Times the frames of a live resize: after a paint at the default size, each iteration gives
+    the page the next of 20 window sizes from the smallest (1000 x 660) to 1600 x 1000, lays it
+    out and paints it whole. Register with UseManualTime and Iterations (resizeSteps). */
+inline void timeResizePaints (benchmark::State& state, juce::Component& page)
+{
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    page.setSize (pageWidth, pageHeight);
+    warmUp (page, image);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        const auto size = pageSizeInWindow (1000 + 600 * step / (resizeSteps - 1), 660 + 340 * step / (resizeSteps - 1));
+        step = (step + 1) % resizeSteps;
+
+        const auto start = std::chrono::steady_clock::now();
+        page.setSize (size.x, size.y);
+        paintWhole (page, image);
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+}
 }

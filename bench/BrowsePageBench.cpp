@@ -151,38 +151,60 @@ void BM_OpenPack (benchmark::State& state)
 }
 BENCHMARK (BM_OpenPack)->Unit (benchmark::kMillisecond);
 
+/** The BROWSE page with a pack of twelve sounds, the third of which plays. */
+struct PlayingPage : Page
+{
+    PlayingPage() : Page (pack())
+    {
+        const auto* playing = page.soundAtRow (2);
+        writeWav (playing->file);
+        page.playPreview (*playing);
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 20; ++i)
+            processor.processBlock (block, midi);
+    }
+
+    static const juce::File& pack()
+    {
+        static const auto folder = writePack ("Twelve", 12);
+        return folder;
+    }
+
+    juce::Component& component() { return page; }
+};
+
 void BM_PaintBrowsePage (benchmark::State& state)
 {
-    static const auto folder = writePack ("Twelve", 12);
-    Page p (folder);
-    const auto* playing = p.page.soundAtRow (2);
-    writeWav (playing->file);
-    p.page.playPreview (*playing);
-
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-
-    for (int i = 0; i < 20; ++i)
-        p.processor.processBlock (block, midi);
-
-    juce::Image image (juce::Image::ARGB, 1180, 652, true, juce::SoftwareImageType());
-
-    // The first paint renders the panels' shadows, which the page keeps; the repaints while a
-    // preview plays are what is measured.
-    {
-        juce::Graphics g (image);
-        p.page.paintEntireComponent (g, true);
-    }
+    PlayingPage p;
+    juce::Image image (juce::Image::ARGB, vdbench::pageWidth, vdbench::pageHeight, true, juce::SoftwareImageType());
+    vdbench::warmUp (p.page, image);
 
     // Each frame is a timer tick, which marks what playback changes, and then the paint.
     for (auto _ : state)
     {
         p.page.timerTick (juce::Time::getMillisecondCounter());
-        juce::Graphics g (image);
-        p.page.paintEntireComponent (g, true);
+        vdbench::paintWhole (p.page, image);
     }
 
     state.counters["playing"] = p.processor.previewPlaying.load() ? 1.0 : 0.0;
 }
 BENCHMARK (BM_PaintBrowsePage)->Unit (benchmark::kMillisecond);
+
+void BM_FirstPaintBrowse (benchmark::State& state)
+{
+    vdbench::timeFirstPaints (state, [] { return std::make_unique<PlayingPage>(); });
+}
+BENCHMARK (BM_FirstPaintBrowse)->Name ("BM_FirstPaint/BROWSE")->ArgName ("glyphs")->Arg (0)->Arg (1)->Iterations (8)
+    ->UseManualTime()->Unit (benchmark::kMillisecond);
+
+void BM_ResizePaintBrowse (benchmark::State& state)
+{
+    PlayingPage p;
+    vdbench::timeResizePaints (state, p.page);
+}
+BENCHMARK (BM_ResizePaintBrowse)->Name ("BM_ResizePaint/BROWSE")->Iterations (vdbench::resizeSteps)->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 }

@@ -67,36 +67,71 @@ juce::File makeBenchPack (const juce::File& root)
 }
 }
 
-// The whole KIT page at the editor's default size: a full kit, a selected pad and a list of
-// candidates, drawn with JUCE's software renderer.
-static void BM_PaintKitPage (benchmark::State& state)
+namespace
 {
-    const auto root = juce::File::createTempFile ("kit-bench");
-    const auto pack = makeBenchPack (root);
+/** The bench pack, written once and removed when the program ends. */
+const juce::File& benchPack()
+{
+    struct Pack
+    {
+        juce::File root = juce::File::createTempFile ("kit-bench");
+        juce::File folder = makeBenchPack (root);
+        ~Pack() { root.deleteRecursively(); }
+    };
 
+    static const Pack pack;
+    return pack.folder;
+}
+
+/** A shown KIT page in the program's look: a full kit, a selected pad and a list of candidates. */
+struct KitBench
+{
     vd::LookAndFeel lookAndFeel;
     VendaroProcessor processor;
-    processor.state.setProperty ("lastPack", pack.getFullPathName(), nullptr);
+    std::unique_ptr<KitPanel> kit;
 
+    KitBench()
     {
-        KitPanel page (processor);
-        page.setLookAndFeel (&lookAndFeel);
-        page.setSize (1180, 652);
-        page.setVisible (true);
-        page.selectPad (4);
-        page.getCategoryBox().setSelectedId (1, juce::sendNotificationSync);
-
-        juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true, juce::SoftwareImageType());
-
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            page.paintEntireComponent (g, true);
-        }
-
-        state.counters["candidates"] = page.getNumRows();
+        processor.state.setProperty ("lastPack", benchPack().getFullPathName(), nullptr);
+        kit = std::make_unique<KitPanel> (processor);
+        kit->setLookAndFeel (&lookAndFeel);
+        kit->setSize (vdbench::pageWidth, vdbench::pageHeight);
+        kit->setVisible (true);
+        kit->selectPad (4);
+        kit->getCategoryBox().setSelectedId (1, juce::sendNotificationSync);
     }
 
-    root.deleteRecursively();
+    ~KitBench() { kit->setLookAndFeel (nullptr); }
+
+    juce::Component& component() { return *kit; }
+};
+}
+
+// The whole KIT page at the editor's default size, drawn with JUCE's software renderer.
+static void BM_PaintKitPage (benchmark::State& state)
+{
+    KitBench bench;
+    juce::Image image (juce::Image::ARGB, vdbench::pageWidth, vdbench::pageHeight, true, juce::SoftwareImageType());
+    vdbench::warmUp (bench.component(), image);
+
+    for (auto _ : state)
+        vdbench::paintWhole (bench.component(), image);
+
+    state.counters["candidates"] = bench.kit->getNumRows();
 }
 BENCHMARK (BM_PaintKitPage)->Unit (benchmark::kMillisecond);
+
+static void BM_FirstPaintKit (benchmark::State& state)
+{
+    vdbench::timeFirstPaints (state, [] { return std::make_unique<KitBench>(); });
+}
+BENCHMARK (BM_FirstPaintKit)->Name ("BM_FirstPaint/KIT")->ArgName ("glyphs")->Arg (0)->Arg (1)->Iterations (8)
+    ->UseManualTime()->Unit (benchmark::kMillisecond);
+
+static void BM_ResizePaintKit (benchmark::State& state)
+{
+    KitBench bench;
+    vdbench::timeResizePaints (state, bench.component());
+}
+BENCHMARK (BM_ResizePaintKit)->Name ("BM_ResizePaint/KIT")->Iterations (vdbench::resizeSteps)->UseManualTime()
+    ->Unit (benchmark::kMillisecond);

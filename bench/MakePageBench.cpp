@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int pageWidth = 1180, pageHeight = 652;
+using vdbench::pageWidth, vdbench::pageHeight;
 
 /** Points the program's folders at a temporary folder and the engine at a program that does
     not exist, before anything reads them, so that the page touches none of the user's files. */
@@ -45,6 +45,22 @@ struct BenchPage
     }
 
     ~BenchPage() { page.setLookAndFeel (nullptr); }
+
+    juce::Component& component() { return page; }
+};
+
+/** A page showing twelve tracks in its list: four stems of one song and eight whole tracks. */
+struct PageWithTracks : BenchPage
+{
+    PageWithTracks()
+    {
+        juce::StringArray tracks;
+
+        for (int i = 0; i < 12; ++i)
+            tracks.add ("/music/Track " + juce::String (i) + (i < 4 ? " - Drums.wav" : ".wav"));
+
+        page.addFiles (tracks);
+    }
 };
 
 /** 500 songs of four stems each, in the order a folder walk might give them. */
@@ -84,13 +100,7 @@ BENCHMARK (BM_AddFiles)->Unit (benchmark::kMillisecond);
 void BM_PaintMakePage (benchmark::State& state)
 {
     benchFolders();
-    BenchPage bench;
-    juce::StringArray tracks;
-
-    for (int i = 0; i < 12; ++i)
-        tracks.add ("/music/Track " + juce::String (i) + (i < 4 ? " - Drums.wav" : ".wav"));
-
-    bench.page.addFiles (tracks);
+    PageWithTracks bench;
 
     if (state.range (0) == 1)
     {
@@ -100,16 +110,31 @@ void BM_PaintMakePage (benchmark::State& state)
     }
 
     juce::Image image (juce::Image::ARGB, pageWidth, pageHeight, true, juce::SoftwareImageType());
+    vdbench::warmUp (bench.page, image);
 
     for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        bench.page.paintEntireComponent (g, true);
-    }
+        vdbench::paintWhole (bench.page, image);
 
     state.SetLabel (state.range (0) == 0 ? "contents" : "progress");
 }
 BENCHMARK (BM_PaintMakePage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+void BM_FirstPaintMake (benchmark::State& state)
+{
+    benchFolders();
+    vdbench::timeFirstPaints (state, [] { return std::make_unique<PageWithTracks>(); });
+}
+BENCHMARK (BM_FirstPaintMake)->Name ("BM_FirstPaint/MAKE")->ArgName ("glyphs")->Arg (0)->Arg (1)->Iterations (8)
+    ->UseManualTime()->Unit (benchmark::kMillisecond);
+
+void BM_ResizePaintMake (benchmark::State& state)
+{
+    benchFolders();
+    PageWithTracks bench;
+    vdbench::timeResizePaints (state, bench.page);
+}
+BENCHMARK (BM_ResizePaintMake)->Name ("BM_ResizePaint/MAKE")->Iterations (vdbench::resizeSteps)->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 
 /** The progress view at its busiest, stems being separated with every meter lit, as one frame
     of a running job draws it: the moving parts over the still ones. */

@@ -1,6 +1,4 @@
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+#include "BenchHelpers.h"
 
 #include "editor/LookAndFeel.h"
 #include "pages/SamplerPanel.h"
@@ -32,31 +30,47 @@ juce::File writeLoop (const juce::File& folder)
 }
 }
 
-// The whole SAMPLER page painted at the editor's default page size with JUCE's software
-// renderer: a loop in SLICE with eight sounding voices.
-static void BM_PaintSamplerPage (benchmark::State& state)
+namespace
 {
-    const auto folder = juce::File::createTempFile ("sampler-bench");
-    folder.createDirectory();
+/** The loop's folder, removed when the program ends. */
+const juce::File& loopFolder()
+{
+    struct Folder
+    {
+        juce::File folder = juce::File::createTempFile ("sampler-bench");
+        Folder() { folder.createDirectory(); }
+        ~Folder() { folder.deleteRecursively(); }
+    };
 
+    static const Folder folder;
+    return folder.folder;
+}
+
+/** A shown SAMPLER page at the editor's default page size: a loop in SLICE with eight sounding
+    voices. */
+struct SamplerBench
+{
     vd::LookAndFeel look;
     VendaroProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
-    processor.setMidiTarget (1);
+    std::unique_ptr<SamplerPanel> panel;
+    int sounding = 0;
 
+    SamplerBench()
     {
-        SamplerPanel panel (processor);
-        panel.setLookAndFeel (&look);
-        panel.setBounds (0, 0, 1180, 652);
-        panel.setVisible (true);
+        processor.prepareToPlay (44100.0, 512);
+        processor.setMidiTarget (1);
+        panel = std::make_unique<SamplerPanel> (processor);
+        panel->setLookAndFeel (&look);
+        panel->setBounds (0, 0, vdbench::pageWidth, vdbench::pageHeight);
+        panel->setVisible (true);
 
         vd::Sound loop;
-        loop.file = writeLoop (folder);
+        loop.file = writeLoop (loopFolder());
         loop.category = "perc_loop";
         loop.section = "loop";
         loop.bars = 2;
         loop.bpm = 120.0;
-        panel.loadSound (loop);
+        panel->loadSound (loop);
 
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -66,33 +80,44 @@ static void BM_PaintSamplerPage (benchmark::State& state)
 
         processor.processBlock (buffer, midi);
 
-        int sounding = 0;
-
         for (const auto& position : processor.samplerEngine.voicePositions)
             sounding += position.load() >= 0.0f ? 1 : 0;
-
-        juce::Image image (juce::Image::ARGB, 1180, 652, true, juce::SoftwareImageType());
-
-        // The first paint renders the shadows, panels, screens, knobs and keys that later
-        // paints only blend.
-        const auto coldStart = std::chrono::steady_clock::now();
-        {
-            juce::Graphics g (image);
-            panel.paintEntireComponent (g, true);
-        }
-        state.counters["first_paint_ms"] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - coldStart).count();
-
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            panel.paintEntireComponent (g, true);
-            benchmark::DoNotOptimize (image.getPixelAt (600, 300));
-        }
-
-        state.counters["voices"] = sounding;
-        panel.setLookAndFeel (nullptr);
     }
 
-    folder.deleteRecursively();
+    ~SamplerBench() { panel->setLookAndFeel (nullptr); }
+
+    juce::Component& component() { return *panel; }
+};
+}
+
+// The whole SAMPLER page painted with JUCE's software renderer while eight voices sound.
+static void BM_PaintSamplerPage (benchmark::State& state)
+{
+    SamplerBench bench;
+    juce::Image image (juce::Image::ARGB, vdbench::pageWidth, vdbench::pageHeight, true, juce::SoftwareImageType());
+    vdbench::warmUp (bench.component(), image);
+
+    for (auto _ : state)
+    {
+        vdbench::paintWhole (bench.component(), image);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 300));
+    }
+
+    state.counters["voices"] = bench.sounding;
 }
 BENCHMARK (BM_PaintSamplerPage)->Unit (benchmark::kMillisecond);
+
+static void BM_FirstPaintSampler (benchmark::State& state)
+{
+    vdbench::timeFirstPaints (state, [] { return std::make_unique<SamplerBench>(); });
+}
+BENCHMARK (BM_FirstPaintSampler)->Name ("BM_FirstPaint/SAMPLER")->ArgName ("glyphs")->Arg (0)->Arg (1)->Iterations (8)
+    ->UseManualTime()->Unit (benchmark::kMillisecond);
+
+static void BM_ResizePaintSampler (benchmark::State& state)
+{
+    SamplerBench bench;
+    vdbench::timeResizePaints (state, bench.component());
+}
+BENCHMARK (BM_ResizePaintSampler)->Name ("BM_ResizePaint/SAMPLER")->Iterations (vdbench::resizeSteps)->UseManualTime()
+    ->Unit (benchmark::kMillisecond);

@@ -86,23 +86,45 @@ TEST (PaintCache, DrawsAgainOnlyWhenTheKeyOrTheAreaChangesAndMatchesDirectDrawin
 
 TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
 {
-    for (const auto& [radius, offset] : { std::pair { 7, juce::Point<int> (0, 4) }, { 30, juce::Point<int> (0, 16) }, { 3, juce::Point<int> (2, 1) } })
+    struct Case
     {
-        const auto path = vd::roundedRectPath ({ 30.5f, 25.25f, 50.0f, 30.0f }, 11.0f);
-        auto expected = blankImage (140, 120), cached = blankImage (140, 120);
+        juce::Rectangle<float> area;
+        float corner;
+        int radius;
+        juce::Point<int> offset;
+    };
+
+    // Small shapes are blurred whole; long straight edges are cut short before the blur and
+    // stretched after it (a panel's and a narrow bar's shadows, at fractional places and sizes,
+    // and one panel at a second size, whose corners come from the kept blur).
+    const Case cases[] = {
+        { { 30.5f, 25.25f, 50.0f, 30.0f }, 11.0f, 7, { 0, 4 } },
+        { { 30.5f, 25.25f, 50.0f, 30.0f }, 11.0f, 30, { 0, 16 } },
+        { { 30.5f, 25.25f, 50.0f, 30.0f }, 11.0f, 3, { 2, 1 } },
+        { { 48.0f, 40.0f, 300.0f, 200.0f }, 16.0f, 30, { 0, 16 } },
+        { { 48.0f, 40.0f, 311.5f, 177.0f }, 16.0f, 30, { 0, 16 } },
+        { { 40.3f, 33.7f, 290.4f, 210.6f }, 16.0f, 5, { 0, 2 } },
+        { { 60.0f, 50.0f, 3.0f, 220.0f }, 1.5f, 8, {} },
+        { { 20.0f, 60.0f, 340.0f, 24.0f }, 10.0f, 10, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto path = vd::roundedRectPath (c.area, c.corner);
+        auto expected = blankImage (420, 340), cached = blankImage (420, 340);
         {
             juce::Graphics g (expected);
-            juce::DropShadow (juce::Colour (0xbf000000), radius, offset).drawForPath (g, path);
+            juce::DropShadow (juce::Colour (0xbf000000), c.radius, c.offset).drawForPath (g, path);
         }
 
         for (int twice = 0; twice < 2; ++twice)
         {
             cached.clear (cached.getBounds());
             juce::Graphics g (cached);
-            vd::drawShadow (g, path, juce::Colour (0xbf000000), radius, offset);
+            vd::drawShadow (g, path, juce::Colour (0xbf000000), c.radius, c.offset);
         }
 
-        EXPECT_LE (largestDifference (cached, expected), 1) << radius;
+        EXPECT_LE (largestDifference (cached, expected), 1) << c.area.toString() << " radius " << c.radius;
     }
 }
 

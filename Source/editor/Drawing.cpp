@@ -2,8 +2,10 @@
 
 #include "editor/Fonts.h"
 #include "editor/Icons.h"
+#include "editor/KeptImages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vd
@@ -39,6 +41,25 @@ namespace
     }
 }
 
+juce::Image opaqueCopy (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    juce::Image copy (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData from (image, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData to (copy, juce::Image::BitmapData::writeOnly);
+
+    // Premultiplied colours are what the pixels give over black, which is what the copy shows.
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto* pixel = (const juce::PixelARGB*) from.getPixelPointer (x, y);
+            auto* target = (juce::PixelRGB*) to.getPixelPointer (x, y);
+            target->setARGB (255, pixel->getRed(), pixel->getGreen(), pixel->getBlue());
+        }
+
+    return copy;
+}
+
 juce::ColourGradient verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2)
 {
     return { top, 0.0f, y1, bottom, 0.0f, y2, false };
@@ -67,107 +88,9 @@ juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius)
 
 namespace
 {
-    /** A 64-bit FNV-1a hash of the values mixed in. */
-    class ShapeKey
-    {
-    public:
-        template <typename Value>
-        ShapeKey& mix (Value value)
-        {
-            unsigned char bytes[sizeof (value)];
-            std::memcpy (bytes, &value, sizeof (value));
-
-            for (auto b : bytes)
-                hash = (hash ^ b) * 1099511628211ull;
-
-            return *this;
-        }
-
-        /** The path's elements and winding rule, as seen from origin. */
-        ShapeKey& mix (const juce::Path& path, juce::Point<float> origin)
-        {
-            mix (path.isUsingNonZeroWinding());
-
-            for (juce::Path::Iterator it (path); it.next();)
-                mix ((int) it.elementType).mix (it.x1 - origin.x).mix (it.y1 - origin.y).mix (it.x2 - origin.x)
-                    .mix (it.y2 - origin.y).mix (it.x3 - origin.x).mix (it.y3 - origin.y);
-
-            return *this;
-        }
-
-        std::uint64_t hash = 14695981039346656037ull;
-    };
-
-    /** Images of the shapes drawn lately: blurred shadow masks and whole panels and screens.
-        Blurring and large gradient fills are by far the dearest steps of a page's paint, while
-        the same shapes come back at every repaint: each is rendered once and then only blended.
-        Painting happens on the message thread only. */
-    class RecentImages
-    {
-    public:
-        template <typename Render>
-        const juce::Image& get (std::uint64_t key, Render&& render)
-        {
-            ++clock;
-
-            for (auto& entry : entries)
-                if (entry.key == key)
-                {
-                    entry.lastUse = clock;
-                    return entry.image;
-                }
-
-            return store (key, render());
-        }
-
-    private:
-        struct Entry
-        {
-            std::uint64_t key;
-            juce::Image image;
-            std::uint64_t lastUse;
-        };
-
-        static size_t bytesOf (const juce::Image& image)
-        {
-            return (size_t) image.getWidth() * (size_t) image.getHeight() * (image.isARGB() ? 4u : 1u);
-        }
-
-        const juce::Image& store (std::uint64_t key, juce::Image image)
-        {
-            // Within the budget, the least recently used images make room for the new one.
-            auto total = bytesOf (image);
-
-            for (const auto& entry : entries)
-                total += bytesOf (entry.image);
-
-            while (! entries.empty() && (total > maxBytes || entries.size() >= maxEntries))
-            {
-                const auto oldest = std::min_element (entries.begin(), entries.end(),
-                                                      [] (const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-                total -= bytesOf (oldest->image);
-                entries.erase (oldest);
-            }
-
-            entries.push_back ({ key, std::move (image), clock });
-            return entries.back().image;
-        }
-
-        static constexpr size_t maxEntries = 256;
-        static constexpr size_t maxBytes = 48 * 1024 * 1024;
-
-        std::vector<Entry> entries;
-        std::uint64_t clock = 0;
-    };
-
-    RecentImages& recentImages()
-    {
-        static RecentImages images;
-        return images;
-    }
-
     /** Draws what paint draws into area (plus margin around it) through an image kept for the
-        key: rendered once at the area's size and fractional position, then blended. opaqueCore,
+        key: rendered at the area's size and fractional position when the drawing comes back a
+        second time, then blended. opaqueCore,
         relative to the area, is where paint covers every pixel fully: that part is copied
         rather than blended, which halves the cost of a large panel. Under a scaling transform it
         paints directly, so that nothing is drawn blurred. */
@@ -181,6 +104,11 @@ namespace
         const juce::Point<float> whole (std::floor (area.getX()), std::floor (area.getY()));
         const auto inImage = area.translated ((float) margin - whole.x, (float) margin - whole.y);
         key.mix (inImage.getX()).mix (inImage.getY()).mix (inImage.getWidth()).mix (inImage.getHeight()).mix (margin);
+
+        // A drawing met for the first time (a new size while the window is resized, a page's
+        // first paint) is painted directly: it is kept only when it comes back.
+        if (! recentImages().keptOrSeen (key.hash))
+            return paint (g, area);
 
         // A copy (images share their pixels): the next get may move or drop the kept entries.
         const auto image = recentImages().get (key.hash, [&]
@@ -202,10 +130,7 @@ namespace
         if (core.isEmpty())
             return g.drawImageAt (image, origin.x, origin.y);
 
-        const auto coreImage = recentImages().get (key.mix ('c').hash, [&]
-        {
-            return image.getClippedImage (core).convertedToFormat (juce::Image::RGB);
-        });
+        const auto coreImage = recentImages().get (key.mix ('c').hash, [&] { return opaqueCopy (image, core); });
 
         {
             juce::Graphics::ScopedSaveState saved (g);
@@ -215,35 +140,6 @@ namespace
 
         g.drawImageAt (coreImage, origin.x + core.getX(), origin.y + core.getY());
     }
-}
-
-void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset)
-{
-    const auto container = path.getBounds().getSmallestIntegerContainer();
-    const auto area = (container + offset).expanded (radius + 1);
-
-    if (radius <= 0 || container.isEmpty())
-        return juce::DropShadow (colour, radius, offset).drawForPath (g, path);
-
-    if (! g.getClipBounds().intersects (area))
-        return;
-
-    // The mask holds the path moved so that its container starts radius + 1 from the corner.
-    const auto pad = radius + 1;
-    const juce::Point<float> origin ((float) (container.getX() - pad), (float) (container.getY() - pad));
-    const auto& mask = recentImages().get (ShapeKey().mix ('s').mix (radius).mix (path, origin).hash, [&]
-    {
-        juce::Path moved (path);
-        moved.applyTransform (juce::AffineTransform::translation (-origin.x, -origin.y));
-        juce::Image image (juce::Image::SingleChannel, container.getWidth() + 2 * pad, container.getHeight() + 2 * pad,
-                           true, juce::SoftwareImageType());
-        juce::Graphics mg (image);
-        juce::DropShadow (juce::Colours::white, radius, {}).drawForPath (mg, moved);
-        return image;
-    });
-
-    g.setColour (colour);
-    g.drawImageAt (mask, area.getX(), area.getY(), true);
 }
 
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
@@ -262,9 +158,10 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRectPath (r, radius));
-        g.setGradientFill (verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent,
-                                     r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f)));
-        g.fillRect (r);
+        // Below its end the gradient is transparent.
+        const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
+        g.setGradientFill (verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent, fadeEnd));
+        g.fillRect (r.withBottom (juce::jmin (r.getBottom(), std::ceil (fadeEnd) + 1.0f)));
     }
 
     g.setGradientFill (verticalGradient (juce::Colour (0x99000000), r.getY(), juce::Colour (0x1affffff), r.getBottom()));
@@ -274,20 +171,49 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 // The drawings that drawPanel and drawScreen keep as images.
 namespace
 {
+/** The whole pixels that lie inside the area. */
+juce::Rectangle<int> wholePixelsIn (juce::Rectangle<float> area)
+{
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (area.getX()), (int) std::ceil (area.getY()),
+                                                     (int) std::floor (area.getRight()), (int) std::floor (area.getBottom()));
+}
+
+/** Fills the shape with a gradient that ends in transparent only where it is not yet
+    transparent: on the start's side of the line through its end point, across the gradient. */
+void fillFadingOut (juce::Graphics& g, const juce::Path& shape, const juce::ColourGradient& gradient)
+{
+    const auto along = gradient.point2 - gradient.point1;
+    const auto unit = along / juce::jmax (1.0f, along.getDistanceFromOrigin());
+    const auto reach = shape.getBounds().getWidth() + shape.getBounds().getHeight();
+    const juce::Point<float> across (-unit.y * reach, unit.x * reach);
+
+    // The clip's antialiased edge lies 1.5 px past the end line, where the gradient is clear.
+    const auto endSide = gradient.point2 + unit * 1.5f, startSide = gradient.point1 - unit * reach;
+    juce::Path fading;
+    fading.addQuadrilateral (startSide.x + across.x, startSide.y + across.y, endSide.x + across.x, endSide.y + across.y,
+                             endSide.x - across.x, endSide.y - across.y, startSide.x - across.x, startSide.y - across.y);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (fading);
+    g.setGradientFill (gradient);
+    g.fillPath (shape);
+}
+
 void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
 {
     const auto shape = roundedRectPath (r, 16.0f);
-    drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 });
-    drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 });
+
+    // The body is opaque 5 px inside its edge (its corners' radius is 16) and hides the
+    // shadows there.
+    const auto hidden = wholePixelsIn (r.reduced (5.0f));
+    drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
+    drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
 
     g.setGradientFill (verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()));
     g.fillPath (shape);
 
-    g.setGradientFill ({ accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false });
-    g.fillPath (shape);
-
-    g.setGradientFill (verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()));
-    g.fillPath (shape);
+    fillFadingOut (g, shape, { accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false });
+    fillFadingOut (g, shape, verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()));
 
     auto edge = verticalGradient (juce::Colour (0x38ffffff), r.getY(), juce::Colour (0x8c000000), r.getBottom());
     edge.addColour (0.12, juce::Colour (0x0fffffff));

@@ -10,8 +10,10 @@ namespace vd
 /** A path holding one rectangle with all four corners rounded. */
 juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius);
 
-/** Draws a drop shadow for the path. */
-void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset);
+/** Draws a drop shadow for the path. An area that an opaque fill covers afterwards may be
+    named as hidden: the shadow is not drawn there. */
+void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
+                 juce::Rectangle<int> hidden = {});
 
 /** The accent gradient (light orange, orange, pink) across the area, left to right. */
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area);
@@ -62,6 +64,14 @@ std::vector<float> waveformBarHeights (const std::vector<std::int8_t>& overview,
 void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<std::int8_t>& overview,
                    juce::Colour colour, float position, float restAlpha);
 
+/** The pixels of the image's area as an RGB image, as they show over black: for opaque
+    pixels, a copy that draws without blending. */
+juce::Image opaqueCopy (const juce::Image& image, juce::Rectangle<int> area);
+
 /** The whole-window background of the editor. */
 juce::Image makeBackground (int width, int height);
+
+/** Drops every image the drawing functions keep, so that the next paints render them again
+    (as at the program's start). */
+void forgetKeptImages();
 }

@@ -1,5 +1,7 @@
 #include "editor/PaintCache.h"
 
+#include "editor/Drawing.h"
+
 #include <cmath>
 
 namespace vd
@@ -23,9 +25,17 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce:
             paint (cacheGraphics);
         }
 
-        // Opaque parts are kept as RGB copies, which draw without blending. At a fractional
-        // scale their pixels would not line up with the rest, so then there are none.
         opaque.clear();
+        cachedKey = key;
+        cachedArea = area;
+        cachedScale = scale;
+        opaqueMade = false;
+    }
+    else if (! opaqueMade)
+    {
+        // Opaque parts are kept as RGB copies, which draw without blending, once the drawing
+        // is drawn a second time (not while a window is resized). At a fractional scale their
+        // pixels would not line up with the rest, so then there are none.
         const auto wholeScale = std::abs (scale - std::round (scale)) < 0.001f;
 
         for (const auto& part : opaqueParts)
@@ -33,12 +43,10 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce:
             const auto local = (part - area.getPosition()).getIntersection (area.withZeroOrigin());
 
             if (wholeScale && ! local.isEmpty())
-                opaque.emplace_back (local, image.getClippedImage (local * (int) std::round (scale)).convertedToFormat (juce::Image::RGB));
+                opaque.emplace_back (local, opaqueCopy (image, local * (int) std::round (scale)));
         }
 
-        cachedKey = key;
-        cachedArea = area;
-        cachedScale = scale;
+        opaqueMade = true;
     }
 
     const auto placedAt = [&] (juce::Point<int> position)

@@ -11,7 +11,8 @@ namespace vd
 /** Keeps a drawing that changes only with its key as an image at the context's pixel scale,
     so that layers of shadows and gradients are drawn once and then copied. The drawing is
     made again when the key, the area or the scale changes, or after forget(). Parts that the
-    drawing covers opaquely may be named: they are copied without blending, which is faster.
+    drawing covers opaquely may be named: from its second use on, they are copied without
+    blending, which is faster.
     Message thread. */
 class PaintCache
 {
@@ -30,5 +31,6 @@ private:
     juce::String cachedKey;
     juce::Rectangle<int> cachedArea;
     float cachedScale = 0.0f;
+    bool opaqueMade = false;
 };
 }

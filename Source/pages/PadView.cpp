@@ -98,14 +98,18 @@ void paintBody (juce::Graphics& g, const PadLook& look)
     const auto body = vd::roundedRectPath ({ 6.0f, y0, bw, bh }, 11.0f);
     const auto pressed = y0 > 5.0f;
 
+    // The face is opaque 4 px inside its edge (its corners' radius is 11) and hides the
+    // shadows there.
+    const auto hidden = juce::Rectangle<float> (10.0f, y0 + 4.0f, bw - 8.0f, bh - 8.0f).getSmallestIntegerContainer().reduced (1);
+
     if (hasSound)
         vd::drawShadow (g, body, colour.withAlpha (juce::jmin (1.0f, 0.16f + (selected ? 0.12f : 0.0f) + 0.75f * flash)),
-                        8 + juce::roundToInt (12.0f * flash), {});
+                        8 + juce::roundToInt (12.0f * flash), {}, hidden);
 
     if (pressed)
-        vd::drawShadow (g, body, black.withAlpha (0.4f), 3, { 0, 1 });
+        vd::drawShadow (g, body, black.withAlpha (0.4f), 3, { 0, 1 }, hidden);
     else
-        vd::drawShadow (g, body, black.withAlpha (0.75f), 7, { 0, 4 });
+        vd::drawShadow (g, body, black.withAlpha (0.75f), 7, { 0, 4 }, hidden);
 
     const juce::Colour face (0xff3b3843);
     g.setGradientFill (vd::verticalGradient (face.withBrightness (juce::jmin (1.0f, face.getBrightness() * (1.0f + 3.0f * hover))), y0,
@@ -124,8 +128,13 @@ void paintBody (juce::Graphics& g, const PadLook& look)
         g.fillPath (body);
     }
 
-    g.setGradientFill (vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh));
-    g.fillPath (body);
+    {
+        // Below its end the sheen is transparent.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (0.0f, 0.0f, 12.0f + bw, y0 + 0.42f * bh + 2.0f).getSmallestIntegerContainer());
+        g.setGradientFill (vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh));
+        g.fillPath (body);
+    }
 
     auto outline = vd::verticalGradient (white.withAlpha (0.3f), y0, black.withAlpha (0.6f), bottom);
     outline.addColour (0.15, white.withAlpha (0.05f));

@@ -54,6 +54,24 @@ void addItems (juce::ComboBox& box, std::initializer_list<const char*> items)
     for (const auto* item : items)
         box.addItem (item, id++);
 }
+
+/** Stores the values in shown and tells whether any of them differs from what it held. */
+template <typename Values, typename Read>
+bool takeChanged (std::vector<float>& shown, const Values& values, Read&& read)
+{
+    auto changed = shown.size() != (size_t) values.size();
+    shown.resize ((size_t) values.size());
+    size_t i = 0;
+
+    for (const auto& value : values)
+    {
+        const auto now = read (value);
+        changed = changed || shown[i] != now;
+        shown[i++] = now;
+    }
+
+    return changed;
+}
 }
 
 //==============================================================================
@@ -303,9 +321,23 @@ void SamplerPanel::visibilityChanged()
 
 void SamplerPanel::timerCallback()
 {
+    tick (juce::Time::getMillisecondCounter());
+}
+
+void SamplerPanel::tick (juce::uint32 now)
+{
     updateModeControls();
-    waveScreen->repaint();
-    envelopeScreen->repaint();
+
+    // Between the page's own repaints, only the parameters (a host's automation, a dragged
+    // marker) and the sounding voices change what the screens show.
+    if (takeChanged (shownParameters, processor.getParameters(), [] (const auto* p) { return p->getValue(); }))
+    {
+        waveScreen->repaint();
+        envelopeScreen->repaint();
+    }
+
+    if (takeChanged (shownVoices, processor.samplerEngine.voicePositions, [] (const auto& p) { return p.load(); }))
+        waveScreen->repaint();
 
     if (const auto count = processor.noteOnCount.load(); count != lastNoteOnCount)
     {
@@ -313,7 +345,7 @@ void SamplerPanel::timerCallback()
         keys->repaint();
     }
 
-    if (status.expire (juce::Time::getMillisecondCounter()))
+    if (status.expire (now))
         repaint (areas.statusArea);
 }
 

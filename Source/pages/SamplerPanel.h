@@ -39,6 +39,10 @@ public:
     /** Shows a message in the status line until it expires 12 s later. */
     void setStatus (const juce::String& text, bool isError);
 
+    /** One timer step at the given millisecond counter: the repaints of what moved since the
+        last step, and the status line's expiry. */
+    void tick (juce::uint32 now);
+
     /** One parameter change as one host gesture; the value is in the parameter's own units. */
     void setParameter (const juce::String& id, float value);
 
@@ -153,6 +157,7 @@ private:
     std::vector<float> overview;
     juce::String loadedCategory;
     int lastNoteOnCount = -1;
+    std::vector<float> shownParameters, shownVoices; // as the last tick saw them
     vd::StatusLine status;
     std::unique_ptr<juce::FileChooser> chooser;
 
