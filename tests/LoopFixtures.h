@@ -151,6 +151,9 @@ inline void note (juce::AudioBuffer<float>& loop, int channel, int at, double ra
     });
 }
 
+/** How long before the next note a note has faded out. */
+constexpr double detached = 0.04;
+
 /** Chords on the left (a new one every 4 steps), the 440 Hz tone on the right. */
 inline Loop chordLoop (double rate)
 {
@@ -164,7 +167,7 @@ inline Loop chordLoop (double rate)
         loop.hits.push_back (n * 4 * step);
 
         for (const auto hz : chords[n])
-            note (loop.samples, 0, n * 4 * step, rate, hz, 0.15f, 3, 4 * stepSeconds);
+            note (loop.samples, 0, n * 4 * step, rate, hz, 0.15f, 3, 4 * stepSeconds - detached);
     }
 
     tone (loop.samples, 1, rate, 0.5f);
@@ -182,7 +185,7 @@ inline Loop bassLoop (double rate)
     for (int n = 0; n < 8; ++n)
     {
         loop.hits.push_back (n * 2 * step);
-        note (loop.samples, 0, n * 2 * step, rate, line[n], 0.35f, 6, 2 * stepSeconds);
+        note (loop.samples, 0, n * 2 * step, rate, line[n], 0.35f, 6, 2 * stepSeconds - detached);
     }
 
     tone (loop.samples, 1, rate, 0.5f);
