@@ -17,7 +17,7 @@ juce::AudioBuffer<float> steadyTone (double rate)
     return loop;
 }
 
-/** Loud snares with a soft hat halfway between them, on the snares' tails. */
+/** Loud kicks with a soft hat (-27 dB) halfway between them, on the kicks' tails. */
 vdloops::Loop softHitBetweenLoudOnes (double rate)
 {
     const auto step = vdloops::stepFrames (rate);
@@ -27,9 +27,9 @@ vdloops::Loop softHitBetweenLoudOnes (double rate)
     for (int n = 0; n < 4; ++n)
     {
         loop.hits.push_back (2 * n * step);
-        vdloops::snare (loop.samples, 2 * n * step, rate, 0.7f, n);
+        vdloops::kick (loop.samples, 2 * n * step, rate, 0.7f);
         loop.hits.push_back ((2 * n + 1) * step);
-        vdloops::hat (loop.samples, (2 * n + 1) * step, rate, 0.12f, 10 + n);
+        vdloops::hat (loop.samples, (2 * n + 1) * step, rate, 0.03f, 10 + n);
     }
 
     return loop;
@@ -100,7 +100,7 @@ TEST (LoopOnsets, LoopsOfHitsAreToldFromTonalAndMixedOnes)
 TEST (LoopOnsets, EveryHitOfADrumLoopIsFoundAtItsFirstFrame)
 {
     for (const auto rate : { 44100.0, 96000.0 })
-        for (const auto& loop : { vdloops::drumLoop (rate, false) })
+        for (const auto& loop : { vdloops::drumLoop (rate, false), softHitBetweenLoudOnes (rate) })
         {
             const auto onsets = vd::findLoopOnsets (vd::loopSourceOf (loop.samples), rate);
             ASSERT_EQ (onsets.frames.size(), loop.hits.size()) << rate << ": " << ::testing::PrintToString (onsets.frames);
@@ -110,11 +110,34 @@ TEST (LoopOnsets, EveryHitOfADrumLoopIsFoundAtItsFirstFrame)
         }
 }
 
+TEST (SlicedStretch, ASoftHitBetweenLoudOnesLandsOnItsNewTime)
+{
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        const auto loop = softHitBetweenLoudOnes (rate);
+
+        for (int step = 0; step <= 20; ++step)
+        {
+            const auto ratio = 0.5 + 0.1 * step;
+            const auto length = vd::stretchedLength (loop.samples.getNumSamples(), ratio);
+            vd::LoopFrames frames (2, length, 0);
+            ASSERT_TRUE (vd::stretchLoopInto (vd::loopSourceOf (loop.samples), rate, *vd::createTimeStretcher(), frames, [] { return true; }));
+
+            for (size_t h = 0; h < loop.hits.size(); ++h)
+            {
+                const auto in = onsetNear (loop.samples, loop.hits[h], rate);
+                const auto out = onsetNear (frames.buffer, juce::roundToInt (loop.hits[h] * ratio), rate);
+                EXPECT_NEAR ((out - in * ratio) * 1000.0 / rate, 0.0, 1.0) << rate << " Hz, ratio " << ratio << ", hit " << h;
+            }
+        }
+    }
+}
+
 // A soft hit whose onset is not passed on lies in the stretched rest of the slice before it;
 // where the loop slows down that rest starts at the head's end, and where it speeds up it
-// keeps the ratio. Not met where the loop speeds up (ratios 0.5-0.8): a soft hat on a loud
-// snare's noisy tail, whose onset the detector misses too, comes out up to 10 ms late. Run
-// with --gtest_also_run_disabled_tests.
+// keeps the ratio, so in theory such a hit comes early, never late. Met up to ratio 2.0; from
+// 2.1 to 2.5 the stretcher smears the soft hat so that it rises up to 6 ms late (or no longer
+// rises clearly at all). Run with --gtest_also_run_disabled_tests.
 TEST (SlicedStretch, DISABLED_AHitWithoutItsOnsetIsNotMadeLate)
 {
     const auto rate = 44100.0;
@@ -144,22 +167,35 @@ TEST (SlicedStretch, DISABLED_AHitWithoutItsOnsetIsNotMadeLate)
     }
 }
 
-TEST (SlicedStretch, SlicesRunRoundTheLoopsEndAndAStartMidwayWritesTheSameFrames)
+TEST (SlicedStretch, SlicesRunRoundTheLoopsEndAndEveryHitPlaysUntouchedFromAnyStart)
 {
     const auto rate = 44100.0;
     const auto loop = vdloops::drumLoop (rate, true);
-    ASSERT_TRUE (vd::findLoopOnsets (vd::loopSourceOf (loop.samples), rate).isPercussive());
+    const auto len = loop.samples.getNumSamples();
+    const auto onsets = vd::findLoopOnsets (vd::loopSourceOf (loop.samples), rate);
+    ASSERT_TRUE (onsets.isPercussive());
 
     for (const auto ratio : { 0.8, 1.7 })
     {
-        const auto length = vd::stretchedLength (loop.samples.getNumSamples(), ratio);
-        // The stretcher is reset between slices, which leaves differences far below a sample step.
-        vd::LoopFrames fromStart (2, length, 0), fromMiddle (2, length, length * 5 / 8 + 3);
-        ASSERT_TRUE (vd::stretchLoopInto (vd::loopSourceOf (loop.samples), rate, *vd::createTimeStretcher(), fromStart, [] { return true; }));
-        ASSERT_TRUE (vd::stretchLoopInto (vd::loopSourceOf (loop.samples), rate, *vd::createTimeStretcher(), fromMiddle, [] { return true; }));
+        const auto length = vd::stretchedLength (len, ratio);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-                ASSERT_NEAR (fromMiddle.buffer.getSample (c, i), fromStart.buffer.getSample (c, i), 1.0e-3f) << ratio << ", frame " << i;
+        // From the start, and from a frame inside a slice past the middle, so that the slices
+        // before it are written last, round the loop's end.
+        for (const auto first : { 0, length * 5 / 8 + 3 })
+        {
+            vd::LoopFrames frames (2, length, first);
+            ASSERT_TRUE (vd::stretchLoopInto (vd::loopSourceOf (loop.samples), rate, *vd::createTimeStretcher(), frames, [] { return true; }));
+
+            // From each onset found, 25 ms of the loop's own frames, where the tempo puts it.
+            for (const auto hit : onsets.frames)
+            {
+                const auto at = juce::roundToInt (hit * (double) length / len);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < (int) (rate * 0.025); ++i)
+                        ASSERT_EQ (frames.buffer.getSample (c, (at + i) % length), loop.samples.getSample (c, (hit + i) % len))
+                            << "ratio " << ratio << ", first frame " << first << ", hit " << hit << ", frame " << i;
+            }
+        }
     }
 }

@@ -82,7 +82,7 @@ namespace
                     const auto v = (double) x[i + settle], d = (double) attack[(size_t) (i + settle)];
                     const auto k = (size_t) ((start + i) / hop);
                     energies.signal[k] += v * v;
-                    energies.attack[k] += v * v + d * d;
+                    energies.attack[k] += d * d;
                 }
             }
         }

@@ -27,8 +27,9 @@ struct LoopOnsets
     static constexpr double percussiveShare = 0.5;
 };
 
-/** Finds the onsets of the loop: where a 2 ms window's energy, with the high frequencies
-    lifted, rises to 4 times its mean over the 10 ms before (and above -60 dB of the loudest),
-    refined to the first sample that stands out from what came before. */
+/** Finds the onsets of the loop: where the energy of its attack band (its steps from sample
+    to sample, smoothed above 8 kHz) over 2 ms rises to 4 times its mean over the 10 ms
+    before (and above -60 dB of the loudest), refined to the first sample rising halfway from
+    what came before to the hit's peak. */
 LoopOnsets findLoopOnsets (const LoopSource& loop, double sampleRate);
 }

@@ -15,6 +15,7 @@ namespace
     constexpr double marginSeconds = 0.02;       // fed to the stretcher before the rest
     constexpr double shortestRestSeconds = 0.005;
     constexpr double closestOnsetsSeconds = 0.02;
+    constexpr double spareSeconds = 0.025;
 
     /** The rising half of a raised cosine over count frames, at frame i. */
     float fadeIn (int i, int count)
@@ -35,6 +36,7 @@ namespace
               fade (juce::roundToInt (rate * fadeSeconds)),
               margin (juce::roundToInt (rate * marginSeconds)),
               shortestRest (juce::roundToInt (rate * shortestRestSeconds)),
+              spare (juce::roundToInt (rate * spareSeconds)),
               ratio ((double) f.length / l.frames),
               block (l.channels, juce::jmax (head + join, fade, 1)),
               headFrames (l.channels, head + join),
@@ -104,18 +106,32 @@ namespace
 
             writer.append (headFrames, 0, head);
 
-            // The rest: fed from a margin before it, the margin's output dropped.
+            // The rest: fed from a margin before it, the margin's output dropped, and followed by
+            // its own last frames backwards, whose output is dropped too (the stretcher can end
+            // a little short of the length asked for, in silence, which would click before the
+            // next hit, and it must not hear the next hit).
             const auto fed = (int) juce::jmin ((long long) margin, restStart - cut);
             const auto restRatio = (double) restLength / restInput;
             const auto skip = juce::roundToInt (fed * restRatio);
-            StretchRun rest { wrapped (restStart - fed), restInput + fed, skip + restLength, skip, TimeStretcher::Detail::transients };
+            const auto spareInput = juce::jmin (restInput + fed, juce::roundToInt (spare / restRatio));
+            const auto input = restInput + fed;
+            restFrames.setSize (loop.channels, input + spareInput, false, false, true);
+            readRound (loop, wrapped (restStart - fed), input, restFrames);
+
+            for (int c = 0; c < loop.channels; ++c)
+                for (int i = 0; i < spareInput; ++i)
+                    restFrames.setSample (c, input + i, restFrames.getSample (c, input - 1 - i));
+
+            const auto source = loopSourceOf (restFrames);
+            const StretchRun rest { 0, input + spareInput, skip + restLength + juce::roundToInt (spareInput * restRatio), skip,
+                                    TimeStretcher::Detail::transients };
             auto at = 0; // frames of the rest written so far
 
             const auto take = [&] (const juce::AudioBuffer<float>& out, int from, int count)
             {
-                for (int done = 0; done < count;)
+                for (int done = 0; done < count && at < restLength;)
                 {
-                    const auto run = juce::jmin (count - done, block.getNumSamples());
+                    const auto run = juce::jmin (count - done, block.getNumSamples(), restLength - at);
 
                     for (int c = 0; c < loop.channels; ++c)
                         for (int i = 0; i < run; ++i)
@@ -126,10 +142,11 @@ namespace
                     done += run;
                 }
 
-                return ! writer.isDone();
+                return ! writer.isDone() && at < restLength;
             };
 
-            return stretchRun (loop, sampleRate, stretcher, rest, take, keepGoing);
+            stretchRun (source, sampleRate, stretcher, rest, take, keepGoing);
+            return at >= restLength;
         }
 
         /** Frame i of the stretched rest (of restLength frames), crossfaded from the head's
@@ -179,9 +196,9 @@ namespace
         TimeStretcher& stretcher;
         LoopFrames& frames;
         const std::vector<int> onsets;
-        const int lead, head, join, fade, margin, shortestRest;
+        const int lead, head, join, fade, margin, shortestRest, spare;
         const double ratio;
-        juce::AudioBuffer<float> block, headFrames, nextFrames;
+        juce::AudioBuffer<float> block, headFrames, nextFrames, restFrames;
     };
 
     /** The onsets with any closer than closestOnsetsSeconds to the one before dropped, round the loop. */
