@@ -9,6 +9,7 @@ namespace vd
 {
 namespace
 {
+    constexpr double headSeconds = 0.03;         // played untouched from the slice's start
     constexpr double leadSeconds = 0.001;        // a slice begins this long before its onset
     constexpr double joinSeconds = 0.003;        // head into stretched rest
     constexpr double fadeSeconds = 0.002;        // one slice into the next, before its cut
