@@ -3,6 +3,8 @@
 #include "processor/StretchLoop.h"
 #include "processor/VendaroProcessor.h"
 
+#include "../tests/LoopFixtures.h"
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -27,6 +29,25 @@ juce::AudioBuffer<float> testLoop (double seconds, double rate)
     }
 
     return loop;
+}
+
+/** A stereo drum loop (kick, snare, hats with soft hits) of seconds, the 1.6 s bar repeated. */
+juce::AudioBuffer<float> drumLoop (double seconds, double rate)
+{
+    const auto bar = vdloops::drumLoop (rate, false).samples;
+    juce::AudioBuffer<float> loop (2, (int) (seconds * rate));
+
+    for (int i = 0; i < loop.getNumSamples(); i += bar.getNumSamples())
+        for (int c = 0; c < 2; ++c)
+            loop.copyFrom (c, i, bar, c, 0, juce::jmin (bar.getNumSamples(), loop.getNumSamples() - i));
+
+    return loop;
+}
+
+/** The loop of a kind: 0 a tone under clicks (stretched as a whole), 1 drums (by slices). */
+juce::AudioBuffer<float> loopOfKind (int kind, double seconds, double rate)
+{
+    return kind == 0 ? testLoop (seconds, rate) : drumLoop (seconds, rate);
 }
 
 double heapBytes()
@@ -61,15 +82,15 @@ void waitUntilWritten (VendaroProcessor& processor)
         std::this_thread::sleep_for (std::chrono::microseconds (100));
 }
 
-/** A 16 s stereo loop (8 bars at 120 BPM) as a 16-bit file at this rate, written once per rate. */
-juce::File loopFile (double rate)
+/** A 16 s stereo loop of a kind as a 16-bit file at this rate, written once per kind and rate. */
+juce::File loopFile (double rate, int kind = 0)
 {
     auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("vendaro-bench-loop-" + juce::String ((int) rate) + ".wav");
+                    .getChildFile ("vendaro-bench-loop-" + juce::String (kind == 0 ? "" : "drums-") + juce::String ((int) rate) + ".wav");
 
     if (! file.existsAsFile())
     {
-        const auto loop = testLoop (16.0, rate);
+        const auto loop = loopOfKind (kind, 16.0, rate);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
         writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples());
@@ -98,13 +119,14 @@ juce::File longFile()
 }
 }
 
-// An 8-bar loop at 120 BPM (16 s) stretched for a host at another tempo; x_realtime is
-// seconds of loop per second of one core.
+// A 16 s loop of a kind (0 tone under clicks, 1 drums) stretched for a host at another
+// tempo; x_realtime is seconds of loop per second of one core, x_realtime_played seconds of
+// the stretched loop (as it plays in the host) per second.
 static void BM_StretchLoop (benchmark::State& state)
 {
     const auto ratio = (double) state.range (0) / 100.0;
     const auto rate = (double) state.range (1);
-    const auto loop = testLoop (16.0, rate);
+    const auto loop = loopOfKind ((int) state.range (2), 16.0, rate);
     juce::AudioBuffer<float> result;
 
     for (auto _ : state)
@@ -114,19 +136,20 @@ static void BM_StretchLoop (benchmark::State& state)
     }
 
     state.counters["x_realtime"] = benchmark::Counter (16.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["x_realtime_played"] = benchmark::Counter (16.0 * ratio * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK (BM_StretchLoop)->ArgNames ({ "ratio%", "rate" })
-    ->Args ({ 80, 44100 })->Args ({ 125, 44100 })->Args ({ 80, 96000 })->Args ({ 125, 96000 })
+BENCHMARK (BM_StretchLoop)->ArgNames ({ "ratio%", "rate", "kind" })
+    ->ArgsProduct ({ { 80, 125, 200 }, { 44100, 96000 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond);
 
-// From startPreview of a 16 s stereo loop in time with a stopped host to the moment its
+// From startPreview of a 16 s stereo loop of a kind (0 tone under clicks, 1 drums) in time with a stopped host to the moment its
 // first 10 ms can play (the iteration's time); startPreview_ms is the time startPreview
 // itself takes (the message thread's wait), startPreview_max_ms the longest of them.
 static void BM_InTimePreviewFirstSound (benchmark::State& state)
 {
     const auto ratio = (double) state.range (0) / 100.0;
     const auto rate = (double) state.range (1);
-    const auto path = loopFile (rate).getFullPathName();
+    const auto path = loopFile (rate, (int) state.range (2)).getFullPathName();
     double startTotal = 0.0, startLongest = 0.0;
 
     for (auto _ : state)
@@ -154,8 +177,8 @@ static void BM_InTimePreviewFirstSound (benchmark::State& state)
     state.counters["startPreview_ms"] = startTotal / (double) state.iterations();
     state.counters["startPreview_max_ms"] = startLongest;
 }
-BENCHMARK (BM_InTimePreviewFirstSound)->ArgNames ({ "ratio%", "rate" })
-    ->Args ({ 80, 44100 })->Args ({ 125, 44100 })->Args ({ 80, 96000 })->Args ({ 125, 96000 })
+BENCHMARK (BM_InTimePreviewFirstSound)->ArgNames ({ "ratio%", "rate", "kind" })
+    ->ArgsProduct ({ { 80, 125 }, { 44100, 96000 }, { 0, 1 } })
     ->UseManualTime()->Iterations (8)->Unit (benchmark::kMillisecond);
 
 // A host tempo ramp of 200 BROWSE ticks (2 ms apart here, 33 ms in use) over a playing

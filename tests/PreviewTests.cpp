@@ -544,7 +544,7 @@ TEST (TimeStretcher, WritesExactlyTheFramesAskedForAndStaysAligned)
     for (const auto outFrames : { 72001, 143999 })
     {
         const auto stretcher = vd::createTimeStretcher();
-        stretcher->begin (2, rate, inFrames, outFrames);
+        stretcher->begin (2, rate, inFrames, outFrames, vd::TimeStretcher::Detail::tones);
         juce::AudioBuffer<float> output (2, outFrames + 4096);
         int written = 0;
 

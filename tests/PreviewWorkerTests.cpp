@@ -32,7 +32,7 @@ public:
 
     ~NearestStretcher() override { --control->live; }
 
-    void begin (int channels, double, int inputFrames, int outputFrames) override
+    void begin (int channels, double, int inputFrames, int outputFrames, Detail) override
     {
         input.assign ((size_t) channels, {});
         inFrames = inputFrames;

@@ -13,36 +13,62 @@ namespace
     using RubberBand::RubberBandStretcher;
 
     // Offline mode, which aligns its output with its input by itself; the finer engine, which
-    // keeps clicks sharp and steady tones at their pitch, with its short window (faster,
-    // and tighter on drums); one thread (this runs on the caller's thread); both channels
-    // stretched alike so that the stereo image stays put.
-    constexpr RubberBandStretcher::Options stretchOptions = RubberBandStretcher::OptionProcessOffline
-                                                            | RubberBandStretcher::OptionEngineFiner
-                                                            | RubberBandStretcher::OptionWindowShort
-                                                            | RubberBandStretcher::OptionThreadingNever
-                                                            | RubberBandStretcher::OptionChannelsTogether;
+    // keeps clicks sharp and steady tones at their pitch; one thread (this runs on the
+    // caller's thread); both channels stretched alike so that the stereo image stays put.
+    constexpr RubberBandStretcher::Options baseOptions = RubberBandStretcher::OptionProcessOffline
+                                                         | RubberBandStretcher::OptionEngineFiner
+                                                         | RubberBandStretcher::OptionThreadingNever
+                                                         | RubberBandStretcher::OptionChannelsTogether;
+
+    /** Rates from which the engine is given a quarter of the rate. */
+    constexpr double highRate = 88200.0;
 
     /** The rate Rubber Band sizes its windows for. At 88.2 kHz and above its windows are
         long enough to move clicks ahead of their beat by up to 19 ms at ratio 2.5; sized
         for a quarter of the rate they stay within 4 ms, with the same pitch. */
     double engineRate (double sampleRate)
     {
-        return std::max (sampleRate >= 88200.0 ? sampleRate / 4.0 : sampleRate, 8000.0);
+        return std::max (sampleRate >= highRate ? sampleRate / 4.0 : sampleRate, 8000.0);
+    }
+
+    /** The short window for transients, and at high rates (where the standard one costs too
+        much for a preview to sound at once); the standard window for tones below them, which
+        keeps their onsets closer to the beat. */
+    RubberBandStretcher::Options optionsFor (TimeStretcher::Detail detail, double sampleRate)
+    {
+        const auto shortWindow = detail == TimeStretcher::Detail::transients || sampleRate >= highRate;
+        return baseOptions | (shortWindow ? RubberBandStretcher::OptionWindowShort : RubberBandStretcher::OptionWindowStandard);
     }
 
     class RubberBandTimeStretcher final : public TimeStretcher
     {
     public:
-        void begin (int channels, double sampleRate, int inputFrames, int outputFrames) override
+        void begin (int channels, double sampleRate, int inputFrames, int outputFrames, Detail detail) override
         {
-            numChannels = std::max (channels, 1);
+            const auto wantedChannels = std::max (channels, 1);
+            const auto rate = (size_t) engineRate (sampleRate);
+            const auto options = optionsFor (detail, sampleRate);
+            const auto ratio = inputFrames > 0 ? (double) outputFrames / (double) inputFrames : 1.0;
             outputLeft = std::max (outputFrames, 0);
             finished = false;
-            const auto ratio = inputFrames > 0 ? (double) outputFrames / (double) inputFrames : 1.0;
-            stretcher = std::make_unique<RubberBandStretcher> ((size_t) engineRate (sampleRate), (size_t) numChannels,
-                                                               stretchOptions, ratio, 1.0);
+
+            // One made for the same shape is reset rather than made again: slices of a loop
+            // are many short stretches.
+            if (stretcher != nullptr && wantedChannels == numChannels && rate == engineSampleRate && options == engineOptions)
+            {
+                stretcher->reset();
+                stretcher->setTimeRatio (ratio);
+            }
+            else
+            {
+                numChannels = wantedChannels;
+                engineSampleRate = rate;
+                engineOptions = options;
+                stretcher = std::make_unique<RubberBandStretcher> (rate, (size_t) numChannels, options, ratio, 1.0);
+                stretcher->setMaxProcessSize ((size_t) maxBlockFrames);
+            }
+
             stretcher->setExpectedInputDuration ((size_t) std::max (inputFrames, 0));
-            stretcher->setMaxProcessSize ((size_t) maxBlockFrames);
         }
 
         void process (const float* const* input, int frames, bool last) override
@@ -77,6 +103,8 @@ namespace
 
         std::unique_ptr<RubberBandStretcher> stretcher;
         int numChannels = 1;
+        size_t engineSampleRate = 0;
+        RubberBandStretcher::Options engineOptions = 0;
         int outputLeft = 0;
         bool finished = false;
     };

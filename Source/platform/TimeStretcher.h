@@ -17,10 +17,19 @@ public:
     /** The most frames one process call takes. */
     static constexpr int maxBlockFrames = 4096;
 
+    /** What the stretch must keep best: sharp attacks and decays (a short window, fast), or
+        steady tones (the longest window that still lets a preview sound at once). */
+    enum class Detail
+    {
+        transients,
+        tones
+    };
+
     virtual ~TimeStretcher() = default;
 
-    /** Starts a stretch of inputFrames frames into outputFrames frames. */
-    virtual void begin (int channels, double sampleRate, int inputFrames, int outputFrames) = 0;
+    /** Starts a stretch of inputFrames frames into outputFrames frames, in place of any
+        earlier one. */
+    virtual void begin (int channels, double sampleRate, int inputFrames, int outputFrames, Detail detail) = 0;
 
     /** Takes the next frames of the input, at most maxBlockFrames. */
     virtual void process (const float* const* input, int frames, bool last) = 0;

@@ -1,9 +1,9 @@
 #include "processor/StretchLoop.h"
 
 #include "platform/TimeStretcher.h"
-#include "processor/CompactAudio.h"
-
-#include <array>
+#include "processor/LoopOnsets.h"
+#include "processor/SlicedStretch.h"
+#include "processor/StretchRun.h"
 
 namespace vd
 {
@@ -13,78 +13,27 @@ namespace
     // stretcher has settled where the kept output begins and ends.
     constexpr double marginSeconds = 0.1;
     constexpr int maxChannels = 8;
-    constexpr int blockFrames = 2048;
 
-    using Pointers = std::array<float*, maxChannels>;
-
-    Pointers pointersOf (juce::AudioBuffer<float>& buffer)
+    bool stretchWhole (const LoopSource& loop, double sampleRate, TimeStretcher& stretcher, LoopFrames& frames,
+                       const std::function<bool()>& keepGoing)
     {
-        Pointers pointers {};
+        const auto ratio = (double) frames.length / loop.frames;
+        const auto firstInput = juce::roundToInt (frames.firstFrame / ratio) % loop.frames;
+        const auto margin = juce::jmin (loop.frames, juce::roundToInt (sampleRate * marginSeconds));
+        const auto inputFrames = loop.frames + 2 * margin;
+        const auto skip = juce::roundToInt (margin * ratio);
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            pointers[(size_t) c] = buffer.getWritePointer (c);
+        frames.buffer.setSize (frames.channels, frames.length, false, false, true);
+        LoopFrameWriter writer (frames, 0);
+        const StretchRun run { firstInput - margin, inputFrames, juce::jmax (skip + frames.length, juce::roundToInt (inputFrames * ratio)),
+                               skip, TimeStretcher::Detail::tones };
 
-        return pointers;
-    }
-
-    /** Reads count frames of the loop from frame start on, round past its end. */
-    void readRound (const LoopSource& loop, int start, int count, juce::AudioBuffer<float>& destination)
-    {
-        for (int done = 0; done < count;)
+        return stretchRun (loop, sampleRate, stretcher, run, [&writer] (const juce::AudioBuffer<float>& block, int from, int count)
         {
-            const auto from = (start + done) % loop.frames;
-            const auto run = juce::jmin (count - done, loop.frames - from);
-
-            for (int c = 0; c < loop.channels; ++c)
-                loop.read (c, from, run, destination.getWritePointer (c, done));
-
-            done += run;
-        }
+            writer.append (block, from, count);
+            return ! writer.isDone();
+        }, keepGoing) || writer.isDone();
     }
-
-    /** Takes the stretcher's output: skips the margin, writes the loop's frames round from
-        frames.firstFrame and publishes them with the gain so far. */
-    class FrameWriter
-    {
-    public:
-        FrameWriter (LoopFrames& f, int skipFrames) : frames (f), skip (skipFrames) {}
-
-        bool isDone() const noexcept { return done >= frames.length; }
-
-        /** Moves what the stretcher has ready into the frames; false when it had nothing. */
-        bool take (TimeStretcher& stretcher, juce::AudioBuffer<float>& scratch)
-        {
-            auto pointers = pointersOf (scratch);
-            const auto got = stretcher.retrieve (pointers.data(), scratch.getNumSamples());
-            auto from = juce::jmin (got, skip);
-            skip -= from;
-
-            while (from < got && ! isDone())
-            {
-                const auto to = (frames.firstFrame + done) % frames.length;
-                const auto run = juce::jmin (got - from, frames.length - done, frames.length - to);
-
-                for (int c = 0; c < frames.channels; ++c)
-                {
-                    frames.buffer.copyFrom (c, to, scratch, c, from, run);
-                    peak = juce::jmax (peak, frames.buffer.getMagnitude (c, to, run));
-                }
-
-                from += run;
-                done += run;
-            }
-
-            frames.gain.store (peak > 1.0f ? 1.0f / peak : 1.0f, std::memory_order_relaxed);
-            frames.written.store (done, std::memory_order_release);
-            return got > 0;
-        }
-
-    private:
-        LoopFrames& frames;
-        int skip;
-        int done = 0;
-        float peak = 0.0f;
-    };
 }
 
 //==============================================================================
@@ -101,18 +50,6 @@ LoopFrames::LoopFrames (std::shared_ptr<juce::AudioBuffer<float>> samples)
       source (std::move (samples)),
       written (length)
 {
-}
-
-LoopSource loopSourceOf (const juce::AudioBuffer<float>& loop)
-{
-    return { loop.getNumChannels(), loop.getNumSamples(), [&loop] (int channel, int start, int count, float* destination)
-             { juce::FloatVectorOperations::copy (destination, loop.getReadPointer (channel, start), count); } };
-}
-
-LoopSource loopSourceOf (const CompactAudio& loop)
-{
-    return { loop.getNumChannels(), loop.getNumSamples(), [&loop] (int channel, int start, int count, float* destination)
-             { loop.read (channel, start, count, destination); } };
 }
 
 bool canStretchLoop (int channels, int frames, double sampleRate, double ratio)
@@ -134,35 +71,12 @@ int stretchStartFrame (int wanted, int frames, int length)
 bool stretchLoopInto (const LoopSource& loop, double sampleRate, TimeStretcher& stretcher, LoopFrames& frames,
                       const std::function<bool()>& keepGoing)
 {
-    const auto ratio = (double) frames.length / loop.frames;
-    const auto firstInput = juce::roundToInt (frames.firstFrame / ratio) % loop.frames;
-    const auto margin = juce::jmin (loop.frames, juce::roundToInt (sampleRate * marginSeconds));
-    const auto inputFrames = loop.frames + 2 * margin;
+    const auto onsets = findLoopOnsets (loop, sampleRate);
 
-    frames.buffer.setSize (frames.channels, frames.length, false, false, true);
-    stretcher.begin (frames.channels, sampleRate, inputFrames, juce::roundToInt (inputFrames * ratio));
+    if (onsets.isPercussive())
+        return stretchBySlices (loop, sampleRate, onsets.frames, stretcher, frames, keepGoing);
 
-    juce::AudioBuffer<float> input (frames.channels, blockFrames), output (frames.channels, blockFrames);
-    FrameWriter writer (frames, juce::roundToInt (margin * ratio));
-
-    for (int fed = 0; ! writer.isDone() && keepGoing();)
-    {
-        if (fed < inputFrames)
-        {
-            const auto count = juce::jmin (blockFrames, inputFrames - fed);
-            readRound (loop, firstInput - margin + loop.frames + fed, count, input);
-            auto pointers = pointersOf (input);
-            fed += count;
-            stretcher.process (pointers.data(), count, fed == inputFrames);
-        }
-
-        while (! writer.isDone() && writer.take (stretcher, output)) {}
-
-        if (fed == inputFrames && ! writer.isDone() && ! writer.take (stretcher, output))
-            return false; // the stretcher ended short
-    }
-
-    return writer.isDone();
+    return stretchWhole (loop, sampleRate, stretcher, frames, keepGoing);
 }
 
 bool stretchLoop (const juce::AudioBuffer<float>& loop, double sampleRate, double ratio, juce::AudioBuffer<float>& result)

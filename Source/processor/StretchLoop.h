@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/LoopSource.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 
 namespace vd
 {
-class CompactAudio;
 class TimeStretcher;
 
 /** The frames of a loop as they become playable. A stretch writes them in order, from
@@ -40,17 +41,6 @@ struct LoopFrames
     std::atomic<float> gain { 1.0f };
 };
 
-/** The loop a stretch reads: its shape and a reader of frames start .. start + count - 1 of
-    one channel. */
-struct LoopSource
-{
-    int channels = 0, frames = 0;
-    std::function<void (int channel, int start, int count, float* destination)> read;
-};
-
-LoopSource loopSourceOf (const juce::AudioBuffer<float>& loop);
-LoopSource loopSourceOf (const CompactAudio& loop);
-
 /** True when a loop of this shape can be stretched: 1..8 channels, at least 2048 frames,
     0.25 < ratio < 4 and a rate above 1000 Hz. */
 bool canStretchLoop (int channels, int frames, double sampleRate, double ratio);
@@ -63,9 +53,11 @@ int stretchedLength (int frames, double ratio);
 int stretchStartFrame (int wanted, int frames, int length);
 
 /** Stretches the loop into frames (whose length sets the ratio), beginning at its first
-    frame and publishing as it goes. The loop is fed with a margin of itself on both sides,
-    so that its ends join up when it repeats. Stops early when keepGoing says so; true when
-    every frame was written. */
+    frame and publishing as it goes. A loop made of hits (LoopOnsets::isPercussive) is
+    stretched by slices, so that every hit keeps its attack and lands on its new time; any
+    other loop is stretched as a whole, fed with a margin of itself on both sides so that its
+    ends join up when it repeats. Stops early when keepGoing says so; true when every frame
+    was written. */
 bool stretchLoopInto (const LoopSource& loop, double sampleRate, TimeStretcher& stretcher, LoopFrames& frames,
                       const std::function<bool()>& keepGoing);
 
