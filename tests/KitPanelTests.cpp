@@ -586,6 +586,13 @@ protected:
     ~GuiKitExport() override { library.deleteRecursively(); }
 
     juce::File presets() const { return library.getChildFile ("Presets/Vuzezezozaz/Drum Rack/Vendaro"); }
+
+    /** Starts the export and waits until its result reached the page. */
+    static void exportAndWait (KitPanel& page, const std::function<void()>& start)
+    {
+        start();
+        EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] { return ! page.isExporting(); }, 10000));
+    }
 };
 
 TEST_F (GuiKitExport, WithoutLiveTheFirstCardIsOffAndNothingIsWritten)
@@ -615,14 +622,17 @@ TEST_F (GuiKitExport, IntoLiveWithNoSoundsWithNoNameAndTwice)
     for (int pad = 0; pad < 16; ++pad)
         page.clearPad (pad);
 
-    page.exportKit (true);
+    exportAndWait (page, [&] { page.exportKit (true); });
     EXPECT_EQ (page.getStatusText(), "Export failed: The kit has no sounds yet");
     EXPECT_TRUE (page.getStatusIsError());
     EXPECT_FALSE (presets().exists());
 
     click (page.getButton (ButtonId::reset));
     page.exportKit (true);
+    EXPECT_TRUE (page.isExporting());
     page.exportKit (true);
+    exportAndWait (page, [] {});
+    exportAndWait (page, [&] { page.exportKit (true); });
     EXPECT_EQ (page.getStatusText(), "In Live's browser: User Library > Presets > Vuzezezozaz > Drum Rack > Vendaro > Drums Kit 2");
     EXPECT_FALSE (page.getStatusIsError());
     EXPECT_TRUE (presets().getChildFile ("Drums Kit.adg").existsAsFile());
@@ -631,7 +641,7 @@ TEST_F (GuiKitExport, IntoLiveWithNoSoundsWithNoNameAndTwice)
 
     // A pack whose name leaves nothing legal but " Kit" still exports, as "Kit".
     auto& unnamed = show (makePack ("???", drumSounds));
-    unnamed.exportKit (true);
+    exportAndWait (unnamed, [&] { unnamed.exportKit (true); });
     EXPECT_EQ (unnamed.getStatusText(), "In Live's browser: User Library > Presets > Vuzezezozaz > Drum Rack > Vendaro > Kit");
     EXPECT_TRUE (presets().getChildFile ("Kit.adg").existsAsFile());
 }
@@ -646,7 +656,7 @@ TEST_F (GuiKitExport, AKitFolderHoldsTheNumberedWavsAndTheRackAndIsShown)
 
     const vdtest::ScopedEnvironment path ("PATH", (makeLauncherStubs (revealLog).getFullPathName() + ":"
                                                   + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8());
-    page.exportKitInto (target, page.kitName());
+    exportAndWait (page, [&] { page.exportKitInto (target, page.kitName()); });
 
     const auto kitFolder = target.getChildFile ("Drums Kit 2");
     EXPECT_EQ (page.getStatusText(), "Kit written to Drums Kit 2");

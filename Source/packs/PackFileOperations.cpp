@@ -5,6 +5,7 @@
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
+#include "processor/AudioFileOpening.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -50,32 +51,13 @@ struct Source
 
 Source resolveSource (const ExportItem& item)
 {
-    if (! juce::File::isAbsolutePath (item.file) || ! isRegularFile (juce::File (item.file)))
+    // A sound is exported by the rules of opening one: a regular file, not too large.
+    if (! juce::File::isAbsolutePath (item.file) || ! isRegularFile (juce::File (item.file))
+        || juce::File (item.file).getSize() > maxSoundFileBytes)
         return {};
 
     const auto resolved = resolveInsideFolder (juce::File (item.file), item.packFolder);
     return { resolved, resolved == juce::File() };
-}
-
-/** Copies and then checks that every byte reached the destination, so that a full disk
-    is reported rather than leaving a short file behind. */
-bool copyFile (const juce::File& source, const juce::File& destination)
-{
-    juce::FileInputStream in (source);
-
-    if (! in.openedOk() || ! destination.deleteFile())
-        return false;
-
-    {
-        juce::FileOutputStream out (destination, streamBufferSize);
-
-        if (! out.openedOk())
-            return false;
-
-        out.writeFromInputStream (in, -1);
-    }
-
-    return in.isExhausted() && destination.getSize() == in.getTotalLength();
 }
 
 /** Writes temporary through write, checks that all of it is on the disk, then moves it
@@ -263,7 +245,7 @@ juce::Result copySoundsToFolder (const ExportList& list, const juce::String& nam
             return leavesPack (item.name);
 
         if (source.file == juce::File() || ! destination.getParentDirectory().createDirectory()
-            || ! copyFile (source.file, destination))
+            || ! copySoundFile (source.file, destination))
             return couldNotCopy (item.file.fromLastOccurrenceOf ("/", false, false));
     }
 
