@@ -29,7 +29,8 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
 
 /** Copies a sound file from outside by the rules of opening one: only a regular file of at
     most maxSoundFileBytes, opened without blocking (a FIFO or a device behind the name is
-    refused at once). True when every byte reached the destination, which is replaced; on
-    any failure, or when the calling thread is asked to exit, no destination file is left. */
+    refused at once, and the destination left alone). True when every byte reached the
+    destination, which is replaced; when the copy fails, or the calling thread is asked to
+    exit, the destination file is deleted. */
 bool copySoundFile (const juce::File& source, const juce::File& destination);
 }
