@@ -85,6 +85,9 @@ juce::File benchFile (const juce::String& name)
     if (name == "flac-head-then-900MB-zeros.flac")
         return sparseFile (name, headOf (seeds.getChildFile ("FlacOpeningFuzz/stereo.flac"), 4096), (juce::int64) 900 << 20);
 
+    if (name == "ogg-head-then-900MB-zeros.ogg")
+        return sparseFile (name, headOf (seeds.getChildFile ("OggOpeningFuzz/stereo.ogg"), 4096), (juce::int64) 900 << 20);
+
     if (name == "mp3-head-then-900MB-zeros.mp3")
         return sparseFile (name, headOf (seeds.getChildFile ("Mp3OpeningFuzz/stereo.mp3"), 1024), (juce::int64) 900 << 20);
 
@@ -129,7 +132,8 @@ const bool registered = []
                               "flac-claims-2p30-frames.flac", "wav-smpl-loop-count.wav", "wav-cue-count.wav",
                               "zeros-2GB.flac", "zeros-2GB.mp3", "zeros-2GB.ogg", "zeros-2GB.aiff", "zeros-2GB.wav",
                               "zeros-900MB.flac", "zeros-900MB.mp3", "zeros-900MB.ogg", "zeros-900MB.aiff",
-                              "flac-head-then-900MB-zeros.flac", "mp3-head-then-900MB-zeros.mp3", "fifo.wav" })
+                              "flac-head-then-900MB-zeros.flac", "ogg-head-then-900MB-zeros.ogg", "mp3-head-then-900MB-zeros.mp3",
+                              "fifo.wav" })
     {
         for (const auto restore : { false, true })
             benchmark::RegisterBenchmark ((juce::String (restore ? "BM_HostileStateRestore/" : "BM_HostileRowClick/") + name).toRawUTF8(),

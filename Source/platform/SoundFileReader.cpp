@@ -12,9 +12,10 @@ namespace vd
 {
 namespace
 {
-    // What a decoder may read before it has given a single frame (headers, tags, pictures),
-    // and per sample it has given: no format here needs more than a 64-bit sample's bytes.
-    constexpr juce::int64 headerBytes = 16 << 20;
+    // What a decoder may read before it has given a single frame (headers, tags, cover
+    // pictures of many megabytes), and per sample it has given: no format here needs more
+    // than a 64-bit sample's bytes.
+    constexpr juce::int64 headerBytes = 32 << 20;
     constexpr juce::int64 bytesPerSampleGiven = 8;
 
     // The frames converted at a time, whatever the channel count.
