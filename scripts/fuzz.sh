@@ -36,11 +36,28 @@ seed_harness() {
         EngineAnswerFuzz) prefixes="json-" ;;
         SettingsStateXmlFuzz) prefixes="xml- state-" ;;
         AudioOpeningFuzz) prefixes="wav-" ;;
+        AiffOpeningFuzz) prefixes="aiff-" ;;
+        FlacOpeningFuzz) prefixes="flac-" ;;
+        OggOpeningFuzz) prefixes="ogg-" ;;
+        Mp3OpeningFuzz) prefixes="mp3-" ;;
         *) prefixes="" ;;
     esac
     for prefix in $prefixes; do
         cp -n tests/hostile/"$prefix"* "$corpus"/ 2>/dev/null || true
     done
+    # The export harnesses take a sound of any format after one byte that names it.
+    case "$name" in
+        SamplerWavExportFuzz|KitExportFuzz)
+            local byte=0
+            for prefix in wav- aiff- flac- ogg- mp3-; do
+                for file in tests/hostile/"$prefix"*; do
+                    [ -f "$file" ] || continue
+                    local seed="$corpus/$(basename "$file").bin"
+                    [ -e "$seed" ] || { printf "\\$(printf %03o "$byte")" >"$seed"; cat "$file" >>"$seed"; }
+                done
+                byte=$((byte + 1))
+            done ;;
+    esac
 }
 
 run_harnesses() {

@@ -14,7 +14,7 @@ packages=(
     libcurl4-openssl-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     nlohmann-json3-dev libexpat1-dev
-    librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+    libsndfile1-dev librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
     fonts-league-spartan fonts-noto-cjk fontconfig
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth

@@ -2,8 +2,10 @@
 
 #include "TestHelpers.h"
 #include "processor/AudioFileOpening.h"
+#include "processor/AudioFileReading.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -181,6 +183,171 @@ TEST (AudioFileOpening, TheExtensionPicksTheFormatAndWhatIsNotARegularFileDoesNo
 
     for (const auto& file : { fifo, folder(), folder().getChildFile ("missing.wav"), juce::File() })
         EXPECT_EQ (vd::openAudioFile (file, formats), nullptr) << file.getFullPathName();
+
+    folder().deleteRecursively();
+}
+
+TEST (SoundCopy, CopiesARegularFileWholeAndRefusesWhatReadingRefuses)
+{
+    folder().createDirectory();
+    const auto source = folder().getChildFile ("sound.wav");
+    const auto bytes = wavBytes ({ formatChunk(), dataChunk (3000) });
+    ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto copy = folder().getChildFile ("copy/sound.wav");
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (copy.replaceWithText ("an older file"));
+
+    ASSERT_TRUE (vd::copySoundFile (source, copy));
+    juce::MemoryBlock a, b;
+    source.loadFileAsData (a);
+    copy.loadFileAsData (b);
+    EXPECT_EQ (a, b) << "the copy replaces what was there, byte for byte";
+
+    // A FIFO would keep a plain copy waiting for a writer; a sparse file past the size limit
+    // would be written out whole.
+    const auto fifo = folder().getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto sparse = folder().getChildFile ("sparse.wav");
+    ASSERT_TRUE (sparse.replaceWithData (a.getData(), a.getSize()));
+    ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) vd::maxSoundFileBytes + 1), 0);
+
+    for (const auto& refused : { fifo, sparse, folder(), folder().getChildFile ("missing.wav") })
+    {
+        ASSERT_TRUE (copy.replaceWithText ("an older file"));
+        EXPECT_FALSE (vd::copySoundFile (refused, copy)) << refused.getFileName();
+        EXPECT_EQ (copy.loadFileAsString(), "an older file") << refused.getFileName() << ": the destination is left alone";
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    EXPECT_EQ (vd::openAudioFile (sparse, formats), nullptr) << "nor is it opened";
+    folder().deleteRecursively();
+}
+
+namespace
+{
+// A second of a 441 Hz tone, stereo, at 44.1 kHz, written by JUCE's writer of the format.
+juce::File writeTone (juce::AudioFormat&& format, const juce::String& name, int bits)
+{
+    const auto file = folder().getChildFile (name);
+    folder().createDirectory();
+    file.deleteFile();
+    juce::AudioBuffer<float> tone (2, 44100);
+
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+    {
+        tone.setSample (0, i, 0.5f * std::sin ((float) i * juce::MathConstants<float>::twoPi / 100.0f));
+        tone.setSample (1, i, 0.25f);
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(), 44100.0, 2, bits, {}, 0));
+
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()))
+        ADD_FAILURE() << name << " was not written";
+
+    return file;
+}
+
+// The FLAC with the total number of frames in its header replaced.
+juce::File flacClaiming (const juce::File& flac, juce::uint64 frames)
+{
+    juce::MemoryBlock bytes;
+    flac.loadFileAsData (bytes);
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
+
+    return fileWith ("claims " + juce::String ((juce::int64) frames) + ".flac", bytes);
+}
+}
+
+TEST (AudioFileOpening, AiffFlacOggAndMp3AreDecodedWholeAndOnlyAsTheirOwnFormat)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto mp3 = juce::File (VENDARO_SOURCE_DIR).getChildFile ("fuzz/seeds/Mp3OpeningFuzz/stereo.mp3");
+
+    const struct { juce::File file; juce::int64 frames; float tolerance; } cases[] = {
+        { writeTone (juce::AiffAudioFormat(), "tone.aiff", 24), 44100, 1.0e-4f },
+        { writeTone (juce::FlacAudioFormat(), "tone.flac", 24), 44100, 1.0e-4f },
+        { writeTone (juce::OggVorbisAudioFormat(), "tone.ogg", 16), 44100, 0.05f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reader = vd::openAudioFile (c.file, formats);
+        ASSERT_NE (reader, nullptr) << c.file.getFileName();
+        EXPECT_EQ (reader->lengthInSamples, c.frames) << c.file.getFileName();
+
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        ASSERT_TRUE (vd::readAudio (reader.get(), buffer, rate, 600)) << c.file.getFileName();
+        EXPECT_EQ (rate, 44100.0);
+        ASSERT_EQ (buffer.getNumSamples(), (int) c.frames);
+        EXPECT_NEAR (buffer.getSample (0, 25), 0.5f, c.tolerance) << c.file.getFileName();
+        EXPECT_NEAR (buffer.getSample (1, 20000), 0.25f, c.tolerance) << c.file.getFileName();
+
+        const auto misnamed = folder().getChildFile ("misnamed" + (c.file.hasFileExtension ("flac") ? juce::String (".ogg") : ".flac"));
+        ASSERT_TRUE (c.file.copyFileTo (misnamed));
+        EXPECT_EQ (vd::openAudioFile (misnamed, formats), nullptr) << c.file.getFileName() << " under another format's name";
+
+        const auto unnamed = folder().getChildFile ("no extension");
+        ASSERT_TRUE (c.file.copyFileTo (unnamed));
+        EXPECT_NE (vd::openAudioFile (unnamed, formats), nullptr) << c.file.getFileName() << " without an extension";
+    }
+
+    const auto reader = vd::openAudioFile (mp3, formats);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> buffer;
+    double rate = 0.0;
+    ASSERT_TRUE (vd::readAudio (reader.get(), buffer, rate, 600));
+    EXPECT_EQ (buffer.getNumChannels(), 2);
+    EXPECT_NEAR (buffer.getNumSamples(), 8820, 1152) << "0.2 s at 44.1 kHz, give or take a frame of the codec";
+    EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.05f) << "the tone is there";
+
+    folder().deleteRecursively();
+}
+
+TEST (AudioFileOpening, ALengthAHeaderClaimsIsCutToWhatTheFileHolds)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto flac = writeTone (juce::FlacAudioFormat(), "real.flac", 16);
+
+    for (const juce::uint64 claimed : { (juce::uint64) 1 << 30, (juce::uint64) 0x7fffffff, ((juce::uint64) 1 << 36) - 1 })
+    {
+        const auto reader = vd::openAudioFile (flacClaiming (flac, claimed), formats);
+        ASSERT_NE (reader, nullptr) << claimed;
+
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        ASSERT_TRUE (vd::readAudio (reader.get(), buffer, rate, 600)) << claimed;
+        EXPECT_EQ (buffer.getNumSamples(), 44100) << claimed;
+        EXPECT_EQ (reader->lengthInSamples, 44100) << claimed << ": the reader now knows its length";
+    }
+
+    folder().deleteRecursively();
+}
+
+TEST (AudioFileOpening, AFileOfZerosIsRefusedWhateverItsSizeAndName)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    folder().createDirectory();
+
+    for (const auto* extension : { ".flac", ".mp3", ".ogg", ".aiff", ".wav", "" })
+    {
+        for (const auto size : { (juce::int64) 900 << 20, (juce::int64) 6 << 30 })
+        {
+            const auto file = folder().getChildFile (juce::String ("zeros") + extension);
+            file.deleteFile();
+            ASSERT_TRUE (file.create());
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+            EXPECT_EQ (vd::openAudioFile (file, formats), nullptr) << file.getFileName() << " of " << size << " bytes";
+        }
+    }
 
     folder().deleteRecursively();
 }

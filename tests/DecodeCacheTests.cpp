@@ -105,7 +105,7 @@ TEST_F (DecodeCache, DecodesAacAlacAndCafToFloatWav)
     }
 }
 
-TEST_F (DecodeCache, FailedDecodesLeaveNoEntryFile)
+TEST_F (DecodeCache, FailedDecodesLeaveNoEntryFileOrFolder)
 {
     const auto video = makeInput (folder, "video.mp4", { "-c:v", "mpeg4" }, "color=c=black:s=16x16:d=0.2");
     const auto notAudio = folder.getChildFile ("text.m4a");
@@ -115,7 +115,7 @@ TEST_F (DecodeCache, FailedDecodesLeaveNoEntryFile)
     {
         EXPECT_TRUE (vd::decodeToCache (input.getFullPathName()).isEmpty()) << input.getFileName();
 
-        for (const auto& entry : juce::RangedDirectoryIterator (vd::decodeCacheFolder(), true, "*", juce::File::findFiles))
+        for (const auto& entry : juce::RangedDirectoryIterator (vd::decodeCacheFolder(), true, "*", juce::File::findFilesAndDirectories))
             ADD_FAILURE() << "left behind: " << entry.getFile().getFullPathName();
     }
 

@@ -60,3 +60,23 @@ TEST_F (FileSystem, RefusesWhatIsNotARegularFile)
     EXPECT_FALSE (vd::readRegularFile (juce::File(), 1000).has_value());
     EXPECT_EQ (vd::readTextFile (fileLink, 1000).value_or ("none"), "linked");
 }
+
+TEST (Utf8Text, EachBadByteBecomesOneReplacementAndTheRestIsKept)
+{
+    const juce::String bad (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+    const struct { const char* name; std::string bytes; juce::String text; } cases[] = {
+        { "plain UTF-8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5") },
+        { "a byte-order mark", "\xef\xbb\xbf" "ab", "ab" },
+        { "a stray continuation", "a\x80" "b", "a" + bad + "b" },
+        { "a Windows-1252 letter", "caf\xe9.wav", "caf" + bad + ".wav" },
+        { "a lone lead byte as JUCE misreads it", "\xfc" "a\"", bad + "a\"" },
+        { "an overlong slash", "\xc0\xaf", bad + bad },
+        { "a surrogate", "\xed\xa0\x80", bad + bad + bad },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", bad + bad + bad + bad },
+        { "cut short at the end", "ab\xe2\x82", "ab" + bad + bad },
+        { "a NUL", std::string ("a\0b", 3), "a" + bad + "b" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (vd::textFromUtf8 (reinterpret_cast<const juce::uint8*> (c.bytes.data()), c.bytes.size()), c.text) << c.name;
+}

@@ -237,6 +237,7 @@ void checkRestoredKitPlays (juce::AudioPluginInstance& plugin)
                           .getChildFile ("vendaro-host-check-" + juce::String (juce::Time::currentTimeMillis()));
     const auto kick = pack.getChildFile ("kick/kick.wav");
     check (kick.getParentDirectory().createDirectory() && writeConstantWav (kick, 0.5f, 4800), "kit WAV written");
+    check (pack.getChildFile ("manifest.json").replaceWithText ("{}"), "the folder made a pack");
 
     const auto state = hostedState (kitState (pack, kick));
     plugin.setStateInformation (state.getData(), (int) state.getSize());

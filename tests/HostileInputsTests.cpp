@@ -5,9 +5,11 @@
 #include "editor/UpdateRelease.h"
 #include "engine/EngineHttp.h"
 #include "engine/JobStatus.h"
+#include "packs/DrumRackExport.h"
 #include "packs/Favourites.h"
 #include "packs/LiveUserLibrary.h"
 #include "packs/Pack.h"
+#include "packs/SamplerWavExport.h"
 #include "packs/Settings.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
@@ -32,6 +34,10 @@ juce::File hostileFolder()
     return juce::File (VENDARO_SOURCE_DIR).getChildFile ("tests/hostile");
 }
 
+// A sound of these formats may turn out to be a sound after all: what matters is that every
+// path returns, within its limits.
+const char* const soundPaths = "pad sampler preview host-state sampler-export kit-export";
+
 juce::StringArray pathsFor (const juce::String& fileName)
 {
     const std::pair<const char*, const char*> routes[] = {
@@ -43,6 +49,10 @@ juce::StringArray pathsFor (const juce::String& fileName)
         { "xml-", "settings live-library plugin-state" },
         { "state-", "plugin-state" },
         { "wav-", "pad sampler preview" },
+        { "aiff-", soundPaths },
+        { "flac-", soundPaths },
+        { "ogg-", soundPaths },
+        { "mp3-", soundPaths },
     };
 
     for (const auto& [prefix, paths] : routes)
@@ -158,21 +168,60 @@ juce::String replay (const juce::String& path, const juce::File& file)
 
     VendaroProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    const auto sound = placedAs (file, pack.getChildFile ("sound.wav"));
+    const auto sound = placedAs (file, pack.getChildFile ("sound." + file.getFileName().upToFirstOccurrenceOf ("-", false, false)));
+    pack.getChildFile ("manifest.json").replaceWithText ("{}");
+
+    // For a file of a sound format only a crash, a hang or a flood is a fault.
+    const auto mayBeSound = juce::StringArray::fromTokens (soundPaths, " ", {}).contains (path)
+                            && ! file.getFileName().startsWith ("wav-");
+    const auto took = [&] (bool taken, const char* what) { return taken && ! mayBeSound ? juce::String (what) : juce::String(); };
 
     if (path == "pad")
     {
         processor.state.setProperty ("kitPack", pack.getFullPathName(), nullptr);
         vd::getPad (processor.getKitTree (pack), 0).setProperty ("file", sound.getFullPathName(), nullptr);
         processor.loadPadSound (0);
-        return processor.kitPlayer.padFile (0).isNotEmpty() ? "the pad took the file" : "";
+        return took (processor.kitPlayer.padFile (0).isNotEmpty(), "the pad took the file");
     }
 
     if (path == "sampler")
-        return processor.loadSamplerSound (sound, 60, 0.0, "hostile") ? "the sampler took the file" : "";
+        return took (processor.loadSamplerSound (sound, 60, 0.0, "hostile"), "the sampler took the file");
 
     if (path == "preview")
-        return processor.startPreview (sound.getFullPathName(), 0.0, 0) ? "the preview took the file" : "";
+        return took (processor.startPreview (sound.getFullPathName(), 0.0, 0), "the preview took the file");
+
+    if (path == "host-state")
+    {
+        juce::String xml;
+        xml << "<VendaroUI kitPack=\"" << pack.getFullPathName() << "\"><Kits><Kit pack=\"" << pack.getFullPathName() << "\">"
+            << "<Pad index=\"0\" id=\"x\" category=\"kick\" file=\"" << sound.getFullPathName() << "\"/></Kit></Kits>"
+            << "<Sampler file=\"" << sound.getFullPathName() << "\" root=\"60\"/></VendaroUI>";
+        const auto block = vdtest::pluginStateBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        return {};
+    }
+
+    if (path == "sampler-export")
+    {
+        juce::File wav;
+        vd::exportSamplerWav ({ sound, "hostile", 60, 0.0, 0 }, {}, root.getChildFile ("sampler-export"), wav);
+        return wav.getSize() > ((juce::int64) 64 << 20) ? "the export wrote " + juce::String (wav.getSize()) + " bytes" : "";
+    }
+
+    if (path == "kit-export")
+    {
+        vd::Pack kitPack;
+        kitPack.folder = pack;
+        kitPack.sounds.push_back ({});
+        kitPack.sounds.back().id = "x";
+        kitPack.sounds.back().file = sound;
+        kitPack.sounds.back().packFolder = pack;
+        juce::ValueTree kit ("Kit");
+        vd::setPadSound (kit, 0, &kitPack.sounds.back());
+        juce::File wavFolder, rack;
+        vd::exportDrumRack (kit, kitPack, "Hostile Kit", root.getChildFile ("kit-export"), root.getChildFile ("kit-export"), wavFolder, rack);
+        return {};
+    }
 
     return "no such path";
 }

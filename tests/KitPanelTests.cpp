@@ -587,6 +587,13 @@ protected:
     ~GuiKitExport() override { library.deleteRecursively(); }
 
     juce::File presets() const { return library.getChildFile ("Presets/Vuzezezozaz/Drum Rack/Vendaro"); }
+
+    /** Starts the export and waits until its result reached the page. */
+    static void exportAndWait (KitPanel& page, const std::function<void()>& start)
+    {
+        start();
+        EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] { return ! page.isExporting(); }, 10000));
+    }
 };
 
 TEST_F (GuiKitExport, WithoutLiveTheFirstCardIsOffAndNothingIsWritten)
@@ -616,14 +623,17 @@ TEST_F (GuiKitExport, IntoLiveWithNoSoundsWithNoNameAndTwice)
     for (int pad = 0; pad < 16; ++pad)
         page.clearPad (pad);
 
-    page.exportKit (true);
+    exportAndWait (page, [&] { page.exportKit (true); });
     EXPECT_EQ (page.getStatusText(), "Export failed: The kit has no sounds yet");
     EXPECT_TRUE (page.getStatusIsError());
     EXPECT_FALSE (presets().exists());
 
     click (page.getButton (ButtonId::reset));
     page.exportKit (true);
+    EXPECT_TRUE (page.isExporting());
     page.exportKit (true);
+    exportAndWait (page, [] {});
+    exportAndWait (page, [&] { page.exportKit (true); });
     EXPECT_EQ (page.getStatusText(), "In Live's browser: User Library > Presets > Vuzezezozaz > Drum Rack > Vendaro > Drums Kit 2");
     EXPECT_FALSE (page.getStatusIsError());
     EXPECT_TRUE (presets().getChildFile ("Drums Kit.adg").existsAsFile());
@@ -632,7 +642,7 @@ TEST_F (GuiKitExport, IntoLiveWithNoSoundsWithNoNameAndTwice)
 
     // A pack whose name leaves nothing legal but " Kit" still exports, as "Kit".
     auto& unnamed = show (makePack ("???", drumSounds));
-    unnamed.exportKit (true);
+    exportAndWait (unnamed, [&] { unnamed.exportKit (true); });
     EXPECT_EQ (unnamed.getStatusText(), "In Live's browser: User Library > Presets > Vuzezezozaz > Drum Rack > Vendaro > Kit");
     EXPECT_TRUE (presets().getChildFile ("Kit.adg").existsAsFile());
 }
@@ -647,7 +657,7 @@ TEST_F (GuiKitExport, AKitFolderHoldsTheNumberedWavsAndTheRackAndIsShown)
 
     const vdtest::ScopedEnvironment path ("PATH", (makeLauncherStubs (revealLog).getFullPathName() + ":"
                                                   + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8());
-    page.exportKitInto (target);
+    exportAndWait (page, [&] { page.exportKitInto (target); });
 
     const auto kitFolder = target.getChildFile ("Drums Kit 2");
     EXPECT_EQ (page.getStatusText(), "Kit written to Drums Kit 2");
@@ -680,7 +690,7 @@ TEST_F (GuiKitExport, APackOpenedWhileTheFolderChooserIsOpenIsExportedUnderItsOw
     ASSERT_TRUE (vdtest::acceptFileChooser ("Open"));
 
     const auto kitFolder = desktop.getChildFile ("Beats Kit");
-    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return kitFolder.getChildFile ("Beats Kit.adg").existsAsFile(); }, 5000))
+    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return kitFolder.getChildFile ("Beats Kit.adg").existsAsFile(); }, 10000))
         << page.getStatusText();
     EXPECT_TRUE (kitFolder.getChildFile ("01 C1 09.wav").existsAsFile());
     EXPECT_FALSE (desktop.getChildFile ("Drums Kit").exists());

@@ -8,7 +8,10 @@
 #include "packs/SimplerExport.h"
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -642,4 +645,33 @@ TEST (SimplerValues, FrameTextStaysInsideTheSound)
     EXPECT_EQ (vd::numberText (48000, -0.5f), "0");
     EXPECT_EQ (vd::numberText (0, 0.5f), "0");
     EXPECT_EQ (vd::boolText (true), "true");
+}
+
+TEST_F (DrumRackExport, APadThatIsAFifoOrTooLargeASparseFileIsRefusedAtOnce)
+{
+    const auto fifo = sounds.getChildFile ("030_kick_fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A WAV header and then 2 GiB of nothing, taking no room on the disk.
+    const auto sparse = sounds.getChildFile ("031_kick_sparse.wav");
+    ASSERT_TRUE (vdtest::writeWav (sparse, 100, 1, 44100.0));
+    ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) 2 << 30), 0);
+
+    for (const auto& [file, copyName] : { std::pair { fifo, "01 C1 kick fifo.wav" }, { sparse, "01 C1 kick sparse.wav" } })
+    {
+        setKit (kitWith ({ { 0, "kick", file } }));
+        auto running = std::async (std::launch::async, [this] { return run ("Kit"); });
+
+        if (running.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << file.getFileName() << ": the export did not return";
+
+            // Lets a copy that waits for a writer of the FIFO go on, so that the test can end.
+            if (const auto writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close (writer);
+        }
+
+        EXPECT_EQ (running.get().getErrorMessage(), "Couldn't copy " + file.getFileName());
+        EXPECT_FALSE (wavFolder.getChildFile (copyName).exists()) << "nothing of it was written";
+    }
 }

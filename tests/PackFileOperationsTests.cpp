@@ -5,9 +5,11 @@
 #include "packs/Pack.h"
 #include "packs/PackFileOperations.h"
 #include "platform/FileSystem.h"
+#include "processor/AudioFileOpening.h"
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -172,6 +174,14 @@ TEST_F (PackFiles, CopyStopsAtTheFirstBadSound)
     const auto missing = vd::copySoundsToFolder ({ item ("gone.wav") }, "Drums", exports, folder);
     EXPECT_EQ (missing.getErrorMessage(),
                message ("Couldn't copy %1 to %2", "gone.wav", exports.getChildFile ("Drums 2").getFullPathName()));
+
+    // A FIFO would keep the copy waiting for a writer; a sound past the size limit is not one.
+    ASSERT_EQ (::mkfifo (pack.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::truncate (write ("huge.wav", {}).getFullPathName().toRawUTF8(), (off_t) vd::maxSoundFileBytes + 1), 0);
+
+    for (const auto* name : { "fifo.wav", "huge.wav" })
+        EXPECT_TRUE (vd::copySoundsToFolder ({ item (name) }, "Drums", exports, folder).getErrorMessage().startsWith (message ("Couldn't copy %1 to %2", name)))
+            << name;
 }
 
 class ZipSounds : public PackFiles
@@ -338,11 +348,14 @@ TEST_F (ZipSounds, AFailedWriteKeepsTheEarlierArchive)
 
 TEST_F (ZipSounds, AnArchiveOver4GiBIsRefusedBeforeWriting)
 {
-    const auto huge = pack.getChildFile ("huge.wav");
-    ASSERT_EQ (::truncate (write ("huge.wav", {}).getFullPathName().toRawUTF8(), 0x100000000LL), 0);
-    ASSERT_EQ (huge.getSize(), 0x100000000LL);
+    // Four sounds of the largest size a sound may have, and one more byte.
+    for (const auto* name : { "huge1.wav", "huge2.wav", "huge3.wav", "huge4.wav" })
+    {
+        ASSERT_EQ (::truncate (write (name, {}).getFullPathName().toRawUTF8(), (off_t) vd::maxSoundFileBytes), 0);
+        ASSERT_EQ (pack.getChildFile (name).getSize(), vd::maxSoundFileBytes);
+    }
 
-    EXPECT_EQ (zip ({ item ("huge.wav") }).getErrorMessage(),
+    EXPECT_EQ (zip ({ item ("huge1.wav"), item ("huge2.wav"), item ("huge3.wav"), item ("huge4.wav"), item ("kick.wav") }).getErrorMessage(),
                message ("These sounds are too large for one .zip file (4 GB or 65,535 sounds at most). "
                         "Please export them to a folder."));
     EXPECT_FALSE (archive.exists());

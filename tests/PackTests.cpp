@@ -269,3 +269,26 @@ TEST (Base64, DecodesStrictStandardBase64Only)
         EXPECT_EQ (vd::decodeBase64 (text), bytes) << text;
 }
 }
+
+TEST (PackManifest, IsReadAsUtf8AndABadByteSpoilsOnlyItsOwnEntry)
+{
+    const auto pack = vdtest::freshFolder ("pack-utf8").getChildFile ("Café Pack");
+    ASSERT_TRUE (pack.createDirectory());
+
+    // "café.wav" in UTF-8, then an entry whose name holds a byte that begins no UTF-8 sequence.
+    const auto before = vdtest::manifestWith (juce::CharPointer_UTF8 ("\"samples\": [ { \"id\": \"a\", \"category\": \"kick\", \"file\": \"caf\xc3\xa9.wav\" },"
+                                                                      " { \"id\": \"b\", \"category\": \"kick\", \"file\": \"b"));
+    const std::string after = ".wav\" }, { \"id\": \"c\", \"category\": \"kick\", \"file\": \"\xc3\xbc" "ber.wav\" } ] }";
+    juce::MemoryOutputStream bytes;
+    bytes.write (before.toRawUTF8(), before.getNumBytesAsUTF8() - 2);  // without the closing " }"
+    bytes.writeByte ((char) 0xff);
+    bytes.write (after.data(), after.size());
+    ASSERT_TRUE (pack.getChildFile ("manifest.json").replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    const auto read = vd::readPack (pack);
+    ASSERT_NE (read, nullptr);
+    ASSERT_EQ (read->sounds.size(), 3u);
+    EXPECT_EQ (read->sounds[0].file, pack.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")));
+    EXPECT_EQ (read->sounds[1].file.getFileName(), juce::String (juce::CharPointer_UTF8 ("b\xef\xbf\xbd.wav")));
+    EXPECT_EQ (read->sounds[2].file, pack.getChildFile (juce::CharPointer_UTF8 ("\xc3\xbc" "ber.wav")));
+}

@@ -5,6 +5,8 @@
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 float ramp (int i) { return (float) (i % 1000) / 1000.0f; }
@@ -14,10 +16,17 @@ bool writeSound (const juce::File& file)
     return file.getParentDirectory().createDirectory() && vdtest::writeWav (file, vdtest::makeBuffer (1, 4800, ramp), 48000.0);
 }
 
-/** A fresh folder of the test root holding a short sound under each of the given names. */
+/** Makes the folder a pack: a folder that holds a manifest. */
+void markAsPack (const juce::File& folder)
+{
+    EXPECT_TRUE (folder.createDirectory() && folder.getChildFile ("manifest.json").replaceWithText ("{}"));
+}
+
+/** A fresh pack folder of the test root holding a short sound under each of the given names. */
 juce::File folderWithSounds (const char* name, std::initializer_list<const char*> sounds)
 {
     const auto folder = vdtest::freshFolder (name);
+    markAsPack (folder);
 
     for (const auto* sound : sounds)
         EXPECT_TRUE (writeSound (folder.getChildFile (sound))) << sound;
@@ -85,6 +94,8 @@ TEST (PluginState, RelocatePackMovesKitsPadsSamplerAndFavourites)
     const auto beats = parent.getChildFile ("Beats");
     ASSERT_TRUE (writeSound (drums.getChildFile ("kick/01.wav")));
     ASSERT_TRUE (writeSound (drums2.getChildFile ("kick/01.wav")));
+    markAsPack (drums);
+    markAsPack (drums2);
 
     VendaroProcessor processor;
     processor.prepareToPlay (48000.0, 512);
@@ -303,4 +314,57 @@ TEST (PluginState, RestoredKitPlaysItsPadsAndDropsFilesThatAreGone)
     EXPECT_EQ (foreign.getKitPack(), juce::File());
     EXPECT_EQ (foreign.state.getProperty ("kitPack").toString(), "C:\\Packs\\Drums") << "a foreign kit pack is kept";
     EXPECT_EQ (vdtest::peak (play (foreign, 36)), 0.0f);
+}
+
+TEST (PluginState, AHostProjectsPadsPlayOnlyRegularFilesOfTheirPackOrTheFavourites)
+{
+    const auto pack = folderWithSounds ("state-hostile/Drums", { "kick.wav" });
+    const auto other = folderWithSounds ("state-hostile/Other", { "tom.wav", "liked.wav" });
+    const auto loose = vdtest::freshFolder ("state-hostile/loose");
+    ASSERT_TRUE (writeSound (loose.getChildFile ("outside.wav")));
+    ASSERT_EQ (::mkfifo (pack.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (loose.getChildFile ("outside.wav").createSymbolicLink (pack.getChildFile ("link.wav"), true));
+
+    const struct { const char* name; juce::File file; juce::File soundPack; bool plays; } cases[] = {
+        { "a sound of the pack", pack.getChildFile ("kick.wav"), {}, true },
+        { "a sound borrowed from inside its own pack", other.getChildFile ("tom.wav"), other, true },
+        { "a system file", juce::File ("/etc/passwd"), {}, false },
+        { "a system file with / as its pack", juce::File ("/etc/passwd"), juce::File ("/"), false },
+        { "a process's memory", juce::File ("/proc/self/mem"), juce::File ("/proc/self"), false },
+        { "a WAV outside any pack", loose.getChildFile ("outside.wav"), loose, false },
+        { "a WAV of another pack claimed by this one", other.getChildFile ("tom.wav"), pack, false },
+        { "a link out of the pack", pack.getChildFile ("link.wav"), {}, false },
+        { "a FIFO inside the pack", pack.getChildFile ("fifo.wav"), {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String xml;
+        xml << "<VendaroUI kitPack=\"" << pack.getFullPathName() << "\"><Kits><Kit pack=\"" << pack.getFullPathName() << "\">"
+            << "<Pad index=\"0\" id=\"x\" category=\"kick\" file=\"" << c.file.getFullPathName() << "\" pack=\""
+            << (c.soundPack == juce::File() ? juce::String() : c.soundPack.getFullPathName()) << "\"/></Kit></Kits></VendaroUI>";
+
+        VendaroProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        restore (processor, blockOf (xml));
+        EXPECT_EQ (processor.kitPlayer.padFile (0).isNotEmpty(), c.plays) << c.name;
+    }
+
+    // The Favourites kit plays a favourite, and nothing else, from wherever it lies.
+    vd::setFavourite (other.getChildFile ("liked.wav"), other, true);
+
+    for (const auto& [file, plays] : { std::pair { other.getChildFile ("liked.wav"), true }, { loose.getChildFile ("outside.wav"), false } })
+    {
+        const auto favourites = vd::favouritesFolder().getFullPathName();
+        juce::String xml;
+        xml << "<VendaroUI kitPack=\"" << favourites << "\"><Kits><Kit pack=\"" << favourites << "\">"
+            << "<Pad index=\"0\" id=\"x\" category=\"kick\" file=\"" << file.getFullPathName() << "\"/></Kit></Kits></VendaroUI>";
+
+        VendaroProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        restore (processor, blockOf (xml));
+        EXPECT_EQ (processor.kitPlayer.padFile (0).isNotEmpty(), plays) << file.getFullPathName();
+    }
+
+    vd::setFavourite (other.getChildFile ("liked.wav"), other, false);
 }

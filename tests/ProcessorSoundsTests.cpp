@@ -15,6 +15,7 @@ struct PackFixture
         pack.deleteRecursively();
         EXPECT_TRUE (vdtest::writeWav (kick, vdtest::makeBuffer (1, 48000, ramp), 48000.0));
         EXPECT_TRUE (vdtest::writeWav (hat, vdtest::makeBuffer (2, 48000, ramp), 48000.0));
+        EXPECT_TRUE (pack.getChildFile ("manifest.json").replaceWithText ("{}"));
         processor.prepareToPlay (48000.0, 512);
         processor.state.setProperty ("kitPack", pack.getFullPathName(), nullptr);
     }

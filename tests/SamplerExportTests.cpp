@@ -29,6 +29,12 @@ protected:
 
     ~GuiSamplerExport() override { liveLibrary.deleteRecursively(); }
 
+    /** Waits until the export's result reached the page. */
+    void waitForExport()
+    {
+        EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] { return ! panel->isExporting(); }, 10000));
+    }
+
     std::vector<std::pair<juce::String, bool>> cards() const
     {
         std::vector<std::pair<juce::String, bool>> shown;
@@ -60,14 +66,17 @@ TEST_F (GuiSamplerExport, TheSimplerGoesIntoLivesUserLibraryEachTimeUnderANewNam
     liveLibrary.createDirectory();
     show();
     panel->exportChosen (true);
+    waitForExport();
     EXPECT_EQ (panel->getStatusText(), "Export failed: No sound in the sampler");
     EXPECT_TRUE (panel->statusShowsError());
 
     panel->loadSound (sound ("chord_loop_01.wav"));
     panel->exportChosen (true);
+    waitForExport();
     EXPECT_EQ (panel->getStatusText(), "In Live's browser: Simpler > Vendaro > chord_loop_01");
     EXPECT_FALSE (panel->statusShowsError());
     panel->exportChosen (true);
+    waitForExport();
     EXPECT_EQ (panel->getStatusText(), "In Live's browser: Simpler > Vendaro > chord_loop_01 2");
 
     const auto presets = liveLibrary.getChildFile ("Presets/Vuzezezozaz/Simpler/Vendaro");
@@ -96,6 +105,8 @@ TEST_F (GuiSamplerExport, TheWavTakesTheSettingsOfTheMomentOfTheChoiceAndIsShown
 
     panel->writeWavWithTags (wavFolder, exported, settings);
 
+    waitForExport();
+
     const auto wav = wavFolder.getChildFile ("chord_loop_01 (Sampler).wav");
     EXPECT_EQ (panel->getStatusText(), "Written: chord_loop_01 (Sampler).wav");
     EXPECT_FALSE (panel->statusShowsError());
@@ -115,6 +126,7 @@ TEST_F (GuiSamplerExport, TheWavStaysInTheChosenFolderWhateverTheStoredName)
 {
     show();
     panel->writeWavWithTags (wavFolder, panel->collectExportSound(), panel->collectSamplerSettings());
+    waitForExport();
     EXPECT_EQ (panel->getStatusText(), "Export failed: No sound in the sampler");
     EXPECT_TRUE (panel->statusShowsError());
 
@@ -126,6 +138,7 @@ TEST_F (GuiSamplerExport, TheWavStaysInTheChosenFolderWhateverTheStoredName)
         processor->state.getChildWithName ("Sampler").setProperty ("name", hostile, nullptr);
         const auto before = wavFolder.getNumberOfChildFiles (juce::File::findFiles);
         panel->writeWavWithTags (wavFolder, panel->collectExportSound(), panel->collectSamplerSettings());
+        waitForExport();
 
         EXPECT_FALSE (panel->statusShowsError()) << panel->getStatusText();
         EXPECT_EQ (wavFolder.getNumberOfChildFiles (juce::File::findFiles), before + 1);

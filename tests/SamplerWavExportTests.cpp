@@ -169,3 +169,67 @@ TEST (SamplerWavExportFiles, FailuresAreReported)
     EXPECT_EQ (truncated.getErrorMessage(), "Couldn't write " + wavFile.getFullPathName());
     EXPECT_FALSE (wavFile.exists());
 }
+
+TEST (SamplerWavExportFiles, TheLengthIsWhatTheFileHoldsNotWhatItsHeaderClaims)
+{
+    const auto folder = freshFolder ("claims");
+    juce::MemoryBlock flac, aiff;
+    ASSERT_TRUE (juce::File (VENDARO_SOURCE_DIR).getChildFile ("tests/hostile/flac-claims-2p30-frames.flac").loadFileAsData (flac));
+
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::AiffAudioFormat().createWriterFor (new juce::MemoryOutputStream (aiff, false),
+                                                                                                  44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> tone (1, 400);
+        tone.clear();
+        tone.setSample (0, 10, 0.5f);
+        writer->writeFromAudioSampleBuffer (tone, 0, 400);
+    }
+
+    // Total frames: 36 bits of the FLAC's stream info from byte 21; 32 bits after the AIFF's
+    // COMM header and channel count.
+    const auto claimFlac = [] (juce::MemoryBlock bytes, juce::uint64 frames)
+    {
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+
+        for (int i = 0; i < 4; ++i)
+            b[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
+
+        return bytes;
+    };
+
+    const auto claimAiff = [] (juce::MemoryBlock bytes, juce::uint32 frames)
+    {
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        b = std::search (b, b + bytes.getSize(), "COMM", "COMM" + 4) + 10;
+
+        for (int i = 0; i < 4; ++i)
+            b[i] = (juce::uint8) (frames >> (24 - 8 * i));
+
+        return bytes;
+    };
+
+    const struct { const char* name; juce::MemoryBlock bytes; } cases[] = {
+        { "claims 2^30.flac", flac },
+        { "claims 2^31 - 1.flac", claimFlac (flac, 0x7fffffffu) },
+        { "claims 2^36 - 1.flac", claimFlac (flac, ((juce::uint64) 1 << 36) - 1) },
+        { "claims 2^30.aiff", claimAiff (aiff, 1u << 30) },
+        { "claims 2^31 - 1.aiff", claimAiff (aiff, 0x7fffffffu) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SamplerSoundInfo sound;
+        sound.file = folder.getChildFile (c.name);
+        sound.name = c.name;
+        ASSERT_TRUE (sound.file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        juce::File wav;
+        ASSERT_TRUE (vd::exportSamplerWav (sound, {}, folder, wav).wasOk()) << c.name;
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (wav), true));
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, 400) << c.name;
+    }
+}

@@ -203,8 +203,12 @@ juce::String decodeToCache (const juce::String& path)
 
     entryFolder.createDirectory();
 
+    // A failed decode leaves nothing behind: the entry folder holds no usable entry.
     if (! decodeInto (path, entryFolder, entryFile))
+    {
+        entryFolder.deleteRecursively (false);
         return {};
+    }
 
     trimDecodeCache (cacheFolder, entryFolder);
     return entryFile.getFullPathName();

@@ -110,7 +110,7 @@ juce::Result exportDrumRack (const juce::ValueTree& kit,
     {
         const auto copy = wavFolder.getChildFile (padFileName (pad));
 
-        if (! pad.file.copyFileTo (copy))
+        if (! copySoundFile (pad.file, copy))
             return exportFailure ("Couldn't copy %1", pad.file.getFileName());
 
         const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (copy, formats));

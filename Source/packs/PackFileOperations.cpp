@@ -6,6 +6,7 @@
 #include "packs/SafeJson.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
+#include "processor/AudioFileOpening.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -43,34 +44,14 @@ struct Source
 
 Source resolveSource (const ExportItem& item)
 {
+    // A sound is exported by the rules of opening one: a regular file, not too large.
     const auto file = storedFile (item.file);
 
-    if (! isRegularFile (file))
+    if (! isRegularFile (file) || file.getSize() > maxSoundFileBytes)
         return {};
 
     const auto resolved = resolveInsideFolder (file, item.packFolder);
     return { resolved, resolved == juce::File() };
-}
-
-/** Copies and then checks that every byte reached the destination, so that a full disk
-    is reported rather than leaving a short file behind. */
-bool copyFile (const juce::File& source, const juce::File& destination)
-{
-    juce::FileInputStream in (source);
-
-    if (! in.openedOk() || ! destination.deleteFile())
-        return false;
-
-    {
-        juce::FileOutputStream out (destination, streamBufferSize);
-
-        if (! out.openedOk())
-            return false;
-
-        out.writeFromInputStream (in, -1);
-    }
-
-    return in.isExhausted() && destination.getSize() == in.getTotalLength();
 }
 
 /** Writes temporary through write, checks that all of it is on the disk, then moves it
@@ -266,7 +247,7 @@ juce::Result copySoundsToFolder (const ExportList& list, const juce::String& nam
             return leavesPack (item.name);
 
         if (source.file == juce::File() || ! destination.getParentDirectory().createDirectory()
-            || ! copyFile (source.file, destination))
+            || ! copySoundFile (source.file, destination))
             return couldNotCopy (item.file.fromLastOccurrenceOf ("/", false, false));
     }
 

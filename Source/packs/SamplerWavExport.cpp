@@ -2,6 +2,8 @@
 
 #include "packs/ExportFiles.h"
 #include "processor/AudioFileOpening.h"
+#include "processor/AudioFileReading.h"
+#include "processor/LoadedSound.h"
 
 namespace vd
 {
@@ -100,18 +102,21 @@ juce::Result exportSamplerWav (const SamplerSoundInfo& sound,
     formats.registerBasicFormats();
     const std::unique_ptr<juce::AudioFormatReader> reader (openAudioFile (sound.file, formats));
 
-    if (reader == nullptr)
+    // The sound as the sampler plays it: its length is what the file really holds (within
+    // the player's limit), never what a header claims.
+    juce::AudioBuffer<float> decoded;
+    double sampleRate = 0.0;
+
+    if (! readAudio (reader.get(), decoded, sampleRate, maxPlayerSeconds))
         return exportFailure ("No sound in the sampler");
 
-    const auto length = (int) juce::jlimit ((juce::int64) 0, (juce::int64) std::numeric_limits<int>::max(), reader->lengthInSamples);
+    const auto length = decoded.getNumSamples();
     const auto region = regionOf (length, settings);
-    const auto channels = (int) juce::jmin (reader->numChannels, 2u);
-
-    juce::AudioBuffer<float> buffer (channels, region.count);
-    reader->read (&buffer, 0, region.count, region.start, true, channels > 1);
+    const auto channels = decoded.getNumChannels();
+    juce::AudioBuffer<float> buffer (decoded.getArrayOfWritePointers(), channels, region.start, region.count);
 
     if (! exportsLoop (settings))
-        fadeEdges (buffer, reader->sampleRate);
+        fadeEdges (buffer, sampleRate);
 
     const auto metadata = metadataFor (sound, settings, length, region);
 
@@ -126,7 +131,7 @@ juce::Result exportSamplerWav (const SamplerSoundInfo& sound,
 
     {
         auto memory = std::make_unique<juce::MemoryOutputStream> (wav, false);
-        const std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (memory.get(), reader->sampleRate,
+        const std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (memory.get(), sampleRate,
                                                                                                        (unsigned int) channels, 24,
                                                                                                        metadata, 0));
         if (writer != nullptr)

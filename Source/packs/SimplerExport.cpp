@@ -130,7 +130,7 @@ juce::Result exportSimpler (const SamplerSoundInfo& sound,
 
     const auto copy = uniqueFile (samplesFolder, fileName, ".wav");
 
-    if (! sound.file.copyFileTo (copy))
+    if (! copySoundFile (sound.file, copy))
         return exportFailure ("Couldn't copy %1", sound.file.getFileName());
 
     juce::AudioFormatManager formats;

@@ -91,6 +91,8 @@ public:
         kit folder (numbered WAVs and the rack) into the chosen folder. */
     void exportKitInto (const juce::File& folder);
     void exportFinished (const juce::String& error, const juce::File& wavFolder, const juce::File& rack, bool toLive);
+    /** Whether an export runs; its result arrives on the message thread. */
+    bool isExporting() const noexcept { return exportRunning; }
     juce::String kitName() const;
 
     //==============================================================================
@@ -120,6 +122,7 @@ private:
     void timerCallback() override;
 
     const vd::Pack* source() const;
+    void startKitExport (const juce::String& name, const juce::File& samplesRoot, const juce::File& presetsFolder, bool toLive);
     /** The sounds of the source the combos count and list: all of another source, the own
         sounds of the open pack. */
     size_t countedSize() const;
@@ -142,6 +145,7 @@ private:
     bool padWasPlaying[16] {};
     juce::OwnedArray<PadView> pads;
     std::unique_ptr<juce::FileChooser> chooser;
+    bool exportRunning = false;
     vd::StatusLine status;
     juce::TextButton exportButton, shuffleKitButton, resetButton, playButton, shuffleButton, lockButton, clearButton;
     juce::ComboBox categoryBox, sourceBox;

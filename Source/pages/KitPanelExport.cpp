@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"
 #include "platform/UserFolders.h"
+#include "processor/VendaroProcessor.h"
 
 juce::String KitPanel::kitName() const
 {
@@ -61,10 +62,8 @@ void KitPanel::exportKit (bool toLive)
     if (! library.isDirectory())
         return exportFinished (vd::tr ("No Live User Library on this computer"), {}, {}, true);
 
-    juce::File wavFolder, rack;
-    const auto result = vd::exportDrumRack (kitTree(), *pack, kitName(), library.getChildFile ("Samples/Vendaro"),
-                                            library.getChildFile ("Presets/Vuzezezozaz/Drum Rack/Vendaro"), wavFolder, rack);
-    exportFinished (result.getErrorMessage(), wavFolder, rack, true);
+    startKitExport (kitName(), library.getChildFile ("Samples/Vendaro"),
+                    library.getChildFile ("Presets/Vuzezezozaz/Drum Rack/Vendaro"), true);
 }
 
 void KitPanel::exportKitInto (const juce::File& folder)
@@ -72,15 +71,39 @@ void KitPanel::exportKitInto (const juce::File& folder)
     if (pack == nullptr || ! folder.isDirectory())
         return;
 
-    juce::File wavFolder, rack;
-    const auto result = vd::exportDrumRack (kitTree(), *pack, kitName(), folder, folder, wavFolder, rack);
+    startKitExport (kitName(), folder, folder, false);
+}
 
-    // One kit folder holding the WAVs and the rack; a rack that cannot move stays beside it.
-    if (const auto inKitFolder = vd::childOf (wavFolder, rack.getFileName());
-        result.wasOk() && vd::renameNoReplace (rack, inKitFolder))
-        rack = inKitFolder;
+void KitPanel::startKitExport (const juce::String& name, const juce::File& samplesRoot, const juce::File& presetsFolder, bool toLive)
+{
+    // The sounds are copied on a thread of the processor's, from copies of the kit and the
+    // pack; a second export waits until this one has ended.
+    if (exportRunning)
+        return;
 
-    exportFinished (result.getErrorMessage(), wavFolder, rack, false);
+    exportRunning = true;
+
+    processor.exports.start ([kit = kitTree().createCopy(), packCopy = *pack, name, samplesRoot, presetsFolder, toLive,
+                              page = juce::Component::SafePointer<KitPanel> (this)]
+    {
+        juce::File wavFolder, rack;
+        const auto result = vd::exportDrumRack (kit, packCopy, name, samplesRoot, presetsFolder, wavFolder, rack);
+
+        // The kit folder holds the WAVs and the rack; a rack that cannot move stays beside it.
+        if (const auto inKitFolder = vd::childOf (wavFolder, rack.getFileName());
+            ! toLive && result.wasOk() && vd::renameNoReplace (rack, inKitFolder))
+            rack = inKitFolder;
+
+        // The page is only carried here, never touched: it may be gone already.
+        juce::MessageManager::callAsync ([page, error = result.getErrorMessage(), wavFolder, rack, toLive]
+        {
+            if (auto* target = page.getComponent())
+            {
+                target->exportRunning = false;
+                target->exportFinished (error, wavFolder, rack, toLive);
+            }
+        });
+    });
 }
 
 void KitPanel::exportFinished (const juce::String& error, const juce::File& wavFolder, const juce::File& rack, bool toLive)

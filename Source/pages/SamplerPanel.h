@@ -10,6 +10,7 @@
 #include "processor/SamplerParameters.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,8 @@ public:
     SamplerSoundInfo collectExportSound() const;
     /** Writes the WAV with tags into the folder and reports it; shows it in the file manager. */
     void writeWavWithTags (const juce::File& folder, const SamplerSoundInfo& sound, const SamplerSettings& settings);
+    /** Whether an export runs; its result arrives on the message thread. */
+    bool isExporting() const noexcept { return exportRunning; }
 
     // The status line ---------------------------------------------------------
     const juce::String& getStatusText() const noexcept { return status.getText(); }
@@ -148,6 +151,9 @@ private:
     juce::ValueTree samplerTree() const;
     void exportWavWithTags (const juce::FileChooser& chosen, const SamplerSoundInfo& sound, const SamplerSettings& settings);
     void exportSimplerToLive (const SamplerSoundInfo& sound, const SamplerSettings& settings);
+    /** Runs work (which names the file it wrote) off the message thread, then finished on it. */
+    void runExport (std::function<juce::Result (juce::File&)> work,
+                    std::function<void (SamplerPanel&, const juce::Result&, const juce::File&)> finished);
     void layoutKnob (Knob& knob, juce::Rectangle<int> column);
     Knob* findKnob (const juce::String& paramId) const;
     void paintKnobTexts (juce::Graphics& g);
@@ -160,6 +166,7 @@ private:
     std::vector<float> shownParameters, shownVoices; // as the last tick saw them
     vd::StatusLine status;
     std::unique_ptr<juce::FileChooser> chooser;
+    bool exportRunning = false;
 
     juce::ComboBox categoryBox, filterBox, voicesBox, slicesBox;
     std::unique_ptr<ComboAttachment> filterAttachment, voicesAttachment, slicesAttachment;

@@ -103,14 +103,16 @@ void SamplerPanel::exportSimplerToLive (const SamplerSoundInfo& sound, const Sam
     if (! library.isDirectory())
         return setStatus (vd::tr ("Export failed: %1", { vd::tr ("No Live User Library on this computer") }), true);
 
-    juce::File preset;
-    const auto result = vd::exportSimpler (sound, settings, library.getChildFile ("Samples/Vendaro/Sampler"),
-                                           library.getChildFile ("Presets/Vuzezezozaz/Simpler/Vendaro"), preset);
+    runExport ([sound, settings, samples = library.getChildFile ("Samples/Vendaro/Sampler"),
+                presets = library.getChildFile ("Presets/Vuzezezozaz/Simpler/Vendaro")] (juce::File& preset)
+               { return vd::exportSimpler (sound, settings, samples, presets, preset); },
+               [] (SamplerPanel& page, const juce::Result& result, const juce::File& preset)
+               {
+                   if (result.failed())
+                       return page.setStatus (failure (result), true);
 
-    if (result.failed())
-        return setStatus (failure (result), true);
-
-    setStatus (vd::tr ("In Live's browser: Simpler > Vendaro > %1", { preset.getFileNameWithoutExtension() }), false);
+                   page.setStatus (vd::tr ("In Live's browser: Simpler > Vendaro > %1", { preset.getFileNameWithoutExtension() }), false);
+               });
 }
 
 void SamplerPanel::exportWavWithTags (const juce::FileChooser& chosen, const SamplerSoundInfo& sound, const SamplerSettings& settings)
@@ -123,12 +125,40 @@ void SamplerPanel::exportWavWithTags (const juce::FileChooser& chosen, const Sam
 
 void SamplerPanel::writeWavWithTags (const juce::File& folder, const SamplerSoundInfo& sound, const SamplerSettings& settings)
 {
-    juce::File wav;
-    const auto result = vd::exportSamplerWav (sound, settings, folder, wav);
+    runExport ([folder, sound, settings] (juce::File& wav) { return vd::exportSamplerWav (sound, settings, folder, wav); },
+               [] (SamplerPanel& page, const juce::Result& result, const juce::File& wav)
+               {
+                   if (result.failed())
+                       return page.setStatus (failure (result), true);
 
-    if (result.failed())
-        return setStatus (failure (result), true);
+                   page.setStatus (vd::tr ("Written: %1", { wav.getFileName() }), false);
+                   vd::showInFileManager (wav);
+               });
+}
 
-    setStatus (vd::tr ("Written: %1", { wav.getFileName() }), false);
-    vd::showInFileManager (wav);
+void SamplerPanel::runExport (std::function<juce::Result (juce::File&)> work,
+                              std::function<void (SamplerPanel&, const juce::Result&, const juce::File&)> finished)
+{
+    // The sound is read and copied on a thread of the processor's; a second export waits
+    // until this one has ended.
+    if (exportRunning)
+        return;
+
+    exportRunning = true;
+
+    processor.exports.start ([work = std::move (work), finished = std::move (finished), page = juce::Component::SafePointer<SamplerPanel> (this)]
+    {
+        juce::File written;
+        const auto result = work (written);
+
+        // The page is only carried here, never touched: it may be gone already.
+        juce::MessageManager::callAsync ([page, finished, result, written]
+        {
+            if (auto* target = page.getComponent())
+            {
+                target->exportRunning = false;
+                finished (*target, result, written);
+            }
+        });
+    });
 }

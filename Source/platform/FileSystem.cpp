@@ -65,23 +65,39 @@ namespace
     }
 }
 
-std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes)
+int openRegularFile (const juce::File& file, juce::int64 maxBytes, juce::int64& size)
 {
     const auto path = file.getFullPathName();
 
     if (path.isEmpty() || maxBytes < 0)
-        return {};
+        return -1;
 
-    const ScopedDescriptor opened (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const auto descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
 
-    if (opened.descriptor < 0 || ::fstat (opened.descriptor, &info) != 0 || ! S_ISREG (info.st_mode)
-        || info.st_size > maxBytes)
+    if (descriptor >= 0 && ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxBytes)
+    {
+        size = (juce::int64) info.st_size;
+        return descriptor;
+    }
+
+    if (descriptor >= 0)
+        ::close (descriptor);
+
+    return -1;
+}
+
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes)
+{
+    juce::int64 size = 0;
+    const ScopedDescriptor opened (openRegularFile (file, maxBytes, size));
+
+    if (opened.descriptor < 0)
         return {};
 
     juce::MemoryBlock data;
 
-    if (! readUpTo (opened.descriptor, maxBytes, (juce::int64) info.st_size, data))
+    if (! readUpTo (opened.descriptor, maxBytes, size, data))
         return {};
 
     return data;
@@ -94,10 +110,53 @@ std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 ma
     if (! data.has_value())
         return {};
 
-    // JUCE reads one byte past a text that is only a byte-order mark: give it a NUL to read.
-    const auto size = (int) data->getSize();
-    data->ensureSize ((size_t) size + 1, true);
-    return juce::String::createStringFromData (data->getData(), size);
+    const auto* bytes = static_cast<const juce::uint8*> (data->getData());
+    const auto size = data->getSize();
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+    {
+        // JUCE reads one byte past a text that is only a byte-order mark: give it a NUL to read.
+        data->ensureSize (size + 1, true);
+        return juce::String::createStringFromData (data->getData(), (int) size);
+    }
+
+    return textFromUtf8 (bytes, size);
+}
+
+juce::String textFromUtf8 (const juce::uint8* bytes, size_t size)
+{
+    // Each byte that does not begin a well-formed sequence (a stray continuation, an
+    // overlong form, a surrogate, past U+10FFFF, cut short) and each NUL, which would end
+    // the text, becomes U+FFFD; everything else is kept as it is.
+    static constexpr juce::uint8 replacement[] = { 0xef, 0xbf, 0xbd };
+    juce::MemoryOutputStream out (size + 1);
+    size_t i = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+
+    while (i < size)
+    {
+        const auto lead = bytes[i];
+        const size_t length = lead >= 0x01 && lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+                            : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+        auto valid = length > 0 && i + length <= size;
+
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (bytes[i + k] & 0xc0) == 0x80;
+
+        if (valid && length == 3)
+            valid = ! (lead == 0xe0 && bytes[i + 1] < 0xa0) && ! (lead == 0xed && bytes[i + 1] >= 0xa0);
+
+        if (valid && length == 4)
+            valid = ! (lead == 0xf0 && bytes[i + 1] < 0x90) && ! (lead == 0xf4 && bytes[i + 1] >= 0x90);
+
+        if (valid)
+            out.write (bytes + i, length);
+        else
+            out.write (replacement, sizeof (replacement));
+
+        i += valid ? length : 1;
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
 }
 
 bool FileStamp::operator== (const FileStamp& other) const

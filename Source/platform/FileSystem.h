@@ -11,8 +11,20 @@ namespace vd
     blocking, so a FIFO or a device behind the name neither hangs nor floods the caller. */
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maxBytes);
 
-/** readRegularFile as text: UTF-8, or UTF-16 when the file starts with its byte-order mark. */
+/** A descriptor open for reading (non-blocking, closed on exec) on a regular file (a link to
+    one counts) of at most maxBytes bytes, with size set to its size; -1 for anything else.
+    The caller closes it. The type is checked on the opened file, so a name swapped for a
+    FIFO or a device between a check and the opening is refused all the same. */
+int openRegularFile (const juce::File& file, juce::int64 maxBytes, juce::int64& size);
+
+/** readRegularFile as text: UTF-8 (textFromUtf8), or UTF-16 when the file starts with its
+    byte-order mark. */
 std::optional<juce::String> readTextFile (const juce::File& file, juce::int64 maxBytes);
+
+/** The bytes as UTF-8 text, without a leading byte-order mark. A byte that is not part of a
+    well-formed sequence, and a NUL, become U+FFFD each: a bad byte spoils only the text
+    around it, never the reading of the rest (JUCE would read the whole as 8-bit text). */
+juce::String textFromUtf8 (const juce::uint8* bytes, size_t size);
 
 /** What identifies one version of a file: device, inode, size and last-write time to the
     nanosecond. A file replaced through a temporary file gets a new inode; one rewritten in

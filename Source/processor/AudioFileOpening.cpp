@@ -1,7 +1,10 @@
 #include "processor/AudioFileOpening.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SoundFileReader.h"
 
+#include <cerrno>
+#include <unistd.h>
 #include <vector>
 
 namespace vd
@@ -13,6 +16,9 @@ namespace
         return (juce::uint32) (juce::uint8) name[0] | ((juce::uint32) (juce::uint8) name[1] << 8)
              | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24);
     }
+
+    // What a sound's copy reads and writes at a time.
+    constexpr int copyBlockBytes = 1 << 20;
 
     // JUCE's WAV reader converts at most this many bytes at a time.
     constexpr juce::uint64 maxBytesPerFrame = 480 * 3 * 4;
@@ -222,7 +228,14 @@ namespace
 
 std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::AudioFormatManager& formats)
 {
-    if (! isRegularFile (file))
+    // A file is read by the format its extension names, so that a damaged file never reaches
+    // the readers of other formats; only a file of no known extension is tried with each.
+    const auto extension = file.getFileExtension();
+
+    if (const auto format = soundFileFormatForExtension (extension))
+        return openSoundFile (file, *format, maxSoundFileBytes);
+
+    if (! isRegularFile (file) || file.getSize() > maxSoundFileBytes)
         return {};
 
     std::unique_ptr<juce::InputStream> stream (file.createInputStream());
@@ -236,23 +249,69 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
         return {};
 
     const auto framesHeld = layout.framesHeld;
+    auto* wav = formats.findFormatForFileExtension (".wav");
+
+    if (framesHeld < 0 && ! (wav != nullptr && wav->canHandleFile (file)))
+        return openSoundFile (file, SoundFileFormat::anyOfThese, maxSoundFileBytes);
+
+    if (wav == nullptr)
+        return {};
+
     stream->setPosition (0);
 
     if (! layout.hiddenChunkIds.empty())
         stream = std::make_unique<ChunkHidingStream> (std::move (stream), std::move (layout.hiddenChunkIds));
 
-    // A file is read by the format its extension names, so that a damaged WAV never reaches
-    // the readers of other formats; only a file of no known extension is tried with each.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension()))
-        reader.reset (format->createReaderFor (stream.release(), true));
-    else
-        reader.reset (formats.createReaderFor (std::move (stream)));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav->createReaderFor (stream.release(), true));
 
     if (reader == nullptr || framesHeld < 0 || reader->lengthInSamples <= framesHeld)
         return reader;
 
     return std::make_unique<juce::AudioSubsectionReader> (reader.release(), 0, framesHeld, true);
+}
+
+bool copySoundFile (const juce::File& source, const juce::File& destination)
+{
+    juce::int64 size = 0;
+    const auto descriptor = openRegularFile (source, maxSoundFileBytes, size);
+
+    if (descriptor < 0)
+        return false;
+
+    juce::int64 copied = -1;
+
+    if (destination.deleteFile())
+    {
+        juce::FileOutputStream out (destination, 1 << 16);
+        juce::HeapBlock<char> block (copyBlockBytes);
+        copied = out.openedOk() ? 0 : -1;
+
+        // At most the size measured when the file was opened, plus one byte to see that it grew.
+        while (copied >= 0 && copied <= size && ! juce::Thread::currentThreadShouldExit())
+        {
+            const auto got = ::read (descriptor, block.get(), (size_t) juce::jmin ((juce::int64) copyBlockBytes, size + 1 - copied));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got == 0)
+                break;
+
+            copied = got > 0 && out.write (block.get(), (size_t) got) ? copied + got : -1;
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed() || juce::Thread::currentThreadShouldExit())
+            copied = -1;
+    }
+
+    ::close (descriptor);
+
+    if (copied == size && destination.getSize() == size)
+        return true;
+
+    destination.deleteFile();
+    return false;
 }
 }

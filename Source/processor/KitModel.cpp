@@ -1,5 +1,7 @@
 #include "processor/KitModel.h"
 
+#include "packs/Favourites.h"
+#include "packs/PackPaths.h"
 #include "platform/FileSystem.h"
 
 namespace vd
@@ -205,5 +207,20 @@ void resetKit (juce::ValueTree kit, const Pack& pack)
         if (sound != nullptr)
             reserved.add (sound->id);
     }
+}
+}
+
+namespace vd
+{
+bool isKitSoundFile (const juce::File& file, const juce::File& kitPack, const juce::File& soundPack)
+{
+    if (file == juce::File() || ! isRegularFile (file))
+        return false;
+
+    if (isFavouritesFolder (kitPack) && isFavourite (file))
+        return true;
+
+    const auto pack = soundPack != juce::File() ? soundPack : kitPack;
+    return pack != juce::File() && isRegularFile (pack.getChildFile ("manifest.json")) && isInsidePack (file, pack);
 }
 }

@@ -51,3 +51,12 @@ void shuffleKit (juce::ValueTree kit, const Pack& pack, juce::Random& random);
 /** Fills every pad that is not locked from the starter table, never using one sound twice. */
 void resetKit (juce::ValueTree kit, const Pack& pack);
 }
+
+namespace vd
+{
+/** Whether a pad may play the file a stored kit names: a regular file inside the pad's own
+    pack (soundPack, else the kit's pack; a folder that holds a manifest), or, in the
+    Favourites kit, one of the favourites. A host project is outside data: any other path
+    leaves the pad empty, as a missing file does. */
+bool isKitSoundFile (const juce::File& file, const juce::File& kitPack, const juce::File& soundPack);
+}

@@ -242,7 +242,7 @@ void VendaroProcessor::loadPadSound (int pad)
     const auto padTree = vd::getPad (getKitTree (pack), pad);
     const auto file = vd::storedFile (padTree.getProperty ("file"));
 
-    if (! file.existsAsFile())
+    if (! vd::isKitSoundFile (file, pack, vd::storedFile (padTree.getProperty ("pack"))))
         return kitPlayer.clearPad (pad);
 
     if (vd::samePath (kitPlayer.padFile (pad), file.getFullPathName()))

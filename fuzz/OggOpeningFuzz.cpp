@@ -1,0 +1,5 @@
+// Opening a .ogg sound from outside through the one opening every player uses: decoded
+// whole within the player's limits, then read near its end by a fresh reader.
+#include "SoundDecoding.h"
+
+VDFUZZ_SOUND_HARNESS (".ogg")
