@@ -8,6 +8,7 @@
 #include "engine/EngineClient.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
+#include "platform/UserFolders.h"
 
 #include <vector>
 

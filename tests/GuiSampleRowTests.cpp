@@ -8,6 +8,21 @@ juce::MouseEvent pointerAt (juce::Component& row, juce::Point<int> position, juc
     return vdtest::mouseEvent (row, position.toFloat(), {}, down.toFloat());
 }
 
+int goldPixels (vd::SampleRow& target, juce::Rectangle<int> area)
+{
+    const auto image = target.createComponentSnapshot (target.getLocalBounds());
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            count += pixel.getAlpha() > 0x80 && pixel.getRed() > 0xc0 && pixel.getGreen() > 0xa0 && pixel.getBlue() < 0x90;
+        }
+
+    return count;
+}
+
 class GuiSampleRow : public vdtest::BrowsePage
 {
 public:
@@ -34,21 +49,6 @@ public:
         target.mouseDown (pointerAt (target, from, from));
         target.mouseDrag (pointerAt (target, to, from));
         target.mouseUp (pointerAt (target, to, from));
-    }
-
-    int goldPixels (vd::SampleRow& target, juce::Rectangle<int> area)
-    {
-        const auto image = target.createComponentSnapshot (target.getLocalBounds());
-        int count = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto pixel = image.getPixelAt (x, y);
-                count += pixel.getAlpha() > 0x80 && pixel.getRed() > 0xc0 && pixel.getGreen() > 0xa0 && pixel.getBlue() < 0x90;
-            }
-
-        return count;
     }
 };
 
@@ -130,9 +130,9 @@ TEST_F (GuiSampleRow, TheStarIsDrawnForAFavouriteOrUnderTheMouseAndARowPastTheEn
     page->toggleFavourite (0);
     EXPECT_GT (goldPixels (target, star), 20);
 
-    vd::SampleRow pastTheEnd (*page);
+    vd::SampleRow pastTheEnd;
     pastTheEnd.setSize (400, 56);
-    pastTheEnd.setRow (7);
+    pastTheEnd.setRow (7, {});
     const auto image = pastTheEnd.createComponentSnapshot (pastTheEnd.getLocalBounds());
     int drawn = 0;
 
@@ -141,5 +141,40 @@ TEST_F (GuiSampleRow, TheStarIsDrawnForAFavouriteOrUnderTheMouseAndARowPastTheEn
             drawn += image.getPixelAt (x, y).getAlpha() > 0;
 
     EXPECT_EQ (drawn, 0);
+}
+
+TEST (GuiSampleRowAlone, AFavouriteShowsItsStarAndPressesDragsAndReleasesReachTheCallbacks)
+{
+    vd::Sound sound;
+    sound.category = "loop";
+    sound.file = juce::File ("/packs/A/sounds/Groove.wav");
+    sound.waveform.assign (64, 40);
+
+    vd::SampleRow target;
+    target.setSize (700, 56);
+    const auto star = vd::sampleRowColumns (target.getWidth(), target.getHeight()).star;
+    target.setRow (4, { sound, false, false, false, false, -1.0f });
+    EXPECT_EQ (goldPixels (target, star), 0);
+    target.setRow (4, { sound, false, false, true, false, -1.0f });
+    EXPECT_GT (goldPixels (target, star), 20);
+
+    juce::StringArray calls;
+    target.onPress = [&] (int row, const juce::MouseEvent&) { calls.add ("press " + juce::String (row)); };
+    target.onStarPress = [&] (int row) { calls.add ("star " + juce::String (row)); };
+    target.onDragOut = [&] (int row) { calls.add ("drag " + juce::String (row)); };
+    target.onRelease = [&] { calls.add ("release"); };
+
+    const auto onStar = vd::starArea (target.getWidth(), target.getHeight()).getCentre();
+    const juce::Point<int> offStar (300, 20);
+    target.mouseDown (pointerAt (target, onStar, onStar));
+    target.mouseDrag (pointerAt (target, onStar + juce::Point<int> (-30, 0), onStar));
+    target.mouseUp (pointerAt (target, onStar, onStar));
+    target.mouseDown (pointerAt (target, offStar, offStar));
+    target.mouseDrag (pointerAt (target, offStar + juce::Point<int> (4, 5), offStar));
+    target.mouseDrag (pointerAt (target, offStar + juce::Point<int> (5, 5), offStar));
+    target.mouseDrag (pointerAt (target, offStar + juce::Point<int> (40, 0), offStar));
+    target.mouseUp (pointerAt (target, offStar, offStar));
+
+    EXPECT_EQ (calls, juce::StringArray ({ "star 4", "press 4", "drag 4", "release" }));
 }
 }

@@ -460,6 +460,7 @@ TEST_F (GuiSamplerPanel, TheKeyboardMarksSliceKeysAndTheRootAndFillsItsWidth)
     {
         panel->setParameter ("smp_mode", (float) c.mode);
         panel->setParameter ("smp_slices", (float) c.slicesIndex);
+        panel->updateModeControls();
         SCOPED_TRACE ("mode " + juce::String (c.mode) + " slices " + juce::String (c.slicesIndex));
 
         for (auto note : c.sliceKeys)

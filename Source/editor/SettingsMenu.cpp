@@ -4,7 +4,6 @@
 #include "editor/UpdateRelease.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
-#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
 namespace vd
@@ -27,20 +26,6 @@ juce::String languageMenuTitle()
     const auto title = tr ("Language");
     return currentLanguage() == 0 ? title : title + " (Language)";
 }
-}
-
-juce::String homeShortened (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    const auto home = homeFolder().getFullPathName();
-
-    if (home.isEmpty() || home == juce::File::getSeparatorString())
-        return path;
-
-    if (path == home)
-        return "~";
-
-    return isPathBelow (path, home) ? "~" + path.substring (home.length()) : path;
 }
 
 juce::PopupMenu buildSettingsMenu()

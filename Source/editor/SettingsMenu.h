@@ -23,9 +23,6 @@ enum
 };
 }
 
-/** The path with a leading home folder written as "~"; the home folder itself is "~". */
-juce::String homeShortened (const juce::File& file);
-
 /** The settings menu as it stands now: the update choices, the packs folder, the engine's
     log, the language, About, the maker's web site and the version. */
 juce::PopupMenu buildSettingsMenu();

@@ -14,6 +14,7 @@
 #include "packs/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"
+#include "platform/UserFolders.h"
 #include "platform/WindowVisibility.h"
 #include "processor/VendaroProcessor.h"
 

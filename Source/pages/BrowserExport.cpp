@@ -1,7 +1,7 @@
 #include "pages/BrowserExport.h"
 
 #include "Language.h"
-#include "editor/SettingsMenu.h"
+#include "platform/UserFolders.h"
 
 namespace vd::browseExport
 {

@@ -5,6 +5,7 @@
 #include "packs/PackList.h"
 #include "pages/BrowseLayout.h"
 #include "pages/BrowserExport.h"
+#include "pages/SampleRow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,7 +58,7 @@ public:
 
     const vd::Sound* soundAtRow (int row) const;
     const vd::Sound* currentPreviewSound();
-    bool isPlayingSound (const vd::Sound* sound);
+    bool isPlayingSound (const vd::Sound* sound) const;
     void togglePreview();
     void dragSelectionOut (int row);
 
@@ -71,8 +72,6 @@ public:
     /** Whether the preview stops when a row is let go. */
     bool stopsOnRelease() const { return stopOnReleaseToggle.getToggleState(); }
 
-    VendaroProcessor& getProcessor() { return processor; }
-    bool isRowSelected (int row) const { return list.isRowSelected (row); }
     bool isShowingFavourites() const { return pack != nullptr && pack->isFavourites; }
 
     //==============================================================================
@@ -151,9 +150,11 @@ private:
     /** The favourites' refusal (their cap reached) in the status line. */
     void showFavouritesResult (const juce::Result& result);
     int categoryRowAt (juce::Point<int> position) const;
-    /** Repaints the visible rows (which keep their drawing as images), or only those whose
-        playback state or position may have moved. */
+    /** Hands the visible rows (which keep their drawing as images) what they show, or only
+        those whose playback state or position may have moved. */
     void repaintRows (bool playbackOnly = false);
+    /** What the row shows now. */
+    vd::SampleRow::Item rowItem (int row) const;
 
     void paintHeader (juce::Graphics& g);
     static juce::Font titleFont();

@@ -153,8 +153,25 @@ void BrowserPanel::repaintRows (bool playbackOnly)
 
     for (int row = first; row < last; ++row)
         if (auto* sampleRow = dynamic_cast<vd::SampleRow*> (list.getComponentForRowNumber (row)))
-            if (! playbackOnly || sampleRow->showsPlayback())
-                sampleRow->repaint();
+            if (! playbackOnly || sampleRow->getItem().playing || isPlayingSound (soundAtRow (row)))
+                sampleRow->setRow (row, rowItem (row));
+}
+
+vd::SampleRow::Item BrowserPanel::rowItem (int row) const
+{
+    vd::SampleRow::Item item;
+
+    if (const auto* sound = soundAtRow (row))
+    {
+        item.sound = *sound;
+        item.selected = list.isRowSelected (row);
+        item.playing = isPlayingSound (sound);
+        item.favourite = vd::isFavourite (sound->file);
+        item.inFavourites = isShowingFavourites();
+        item.playPosition = item.playing ? processor.previewPosition.load() : -1.0f;
+    }
+
+    return item;
 }
 
 juce::Component* BrowserPanel::refreshComponentForRow (int row, bool, juce::Component* existing)
@@ -164,11 +181,19 @@ juce::Component* BrowserPanel::refreshComponentForRow (int row, bool, juce::Comp
     if (sampleRow == nullptr)
     {
         delete existing;
-        sampleRow = new vd::SampleRow (*this);
+        sampleRow = new vd::SampleRow();
         sampleRow->setBufferedToImage (true); // rows are drawn again only when they change
+        sampleRow->onPress = [this] (int pressed, const juce::MouseEvent& event) { rowClicked (pressed, event); };
+        sampleRow->onStarPress = [this] (int pressed) { toggleFavourite (pressed); };
+        sampleRow->onDragOut = [this] (int pressed) { dragSelectionOut (pressed); };
+        sampleRow->onRelease = [this]
+        {
+            if (stopsOnRelease())
+                processor.stopPreview();
+        };
     }
 
-    sampleRow->setRow (row);
+    sampleRow->setRow (row, rowItem (row));
     return sampleRow;
 }
 
@@ -210,7 +235,7 @@ const vd::Sound* BrowserPanel::currentPreviewSound()
     return soundAtRow (list.getSelectedRow (0));
 }
 
-bool BrowserPanel::isPlayingSound (const vd::Sound* sound)
+bool BrowserPanel::isPlayingSound (const vd::Sound* sound) const
 {
     return sound != nullptr && processor.previewPlaying.load()
         && vd::samePath (processor.previewFile(), sound->file.getFullPathName());

@@ -4,40 +4,41 @@
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
 #include "editor/SoundDrag.h"
-#include "pages/KitPanel.h"
 
-CandidateRow::CandidateRow (KitPanel& owner) : panel (owner)
+CandidateRow::CandidateRow()
 {
     setRepaintsOnMouseActivity (true);
 }
 
 CandidateRow::~CandidateRow() = default;
 
-void CandidateRow::setRow (int newRow)
+void CandidateRow::setRow (int newRow, Item newItem)
 {
     row = newRow;
+    item = std::move (newItem);
     repaint();
 }
 
 void CandidateRow::mouseDown (const juce::MouseEvent&)
 {
     dragStarted = false;
-    panel.assignCandidate (row);
+
+    if (onPress != nullptr)
+        onPress (row);
 }
 
 void CandidateRow::mouseDrag (const juce::MouseEvent& event)
 {
-    vd::dragSoundOut (event, dragStarted, panel.candidateAt (row));
+    vd::dragSoundOut (event, dragStarted, item.sound ? &*item.sound : nullptr);
 }
 
 void CandidateRow::paint (juce::Graphics& g)
 {
-    const auto* sound = panel.candidateAt (row);
-
-    if (sound == nullptr)
+    if (! item.sound.has_value())
         return;
 
-    const auto onPad = panel.isCandidateOnSelectedPad (sound);
+    const auto* sound = &*item.sound;
+    const auto onPad = item.onPad;
     const auto hover = isMouseOver();
     juce::String key;
     key << sound->file.getFullPathName() << "|" << (int) onPad << (int) hover;

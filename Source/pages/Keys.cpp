@@ -2,7 +2,6 @@
 
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
-#include "pages/SamplerPanel.h"
 
 namespace
 {
@@ -14,9 +13,8 @@ juce::Colour brightnessTimes (juce::Colour c, float factor)
 }
 }
 
-Keys::Keys (juce::MidiKeyboardState& keyboardState, SamplerPanel& p)
-    : juce::MidiKeyboardComponent (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard),
-      panel (p)
+Keys::Keys (juce::MidiKeyboardState& keyboardState)
+    : juce::MidiKeyboardComponent (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
 {
     setOctaveForMiddleC (3);
     setAvailableRange (lowestKey, highestKey);
@@ -38,6 +36,16 @@ std::pair<int, int> Keys::rangeForMode (int rootNote, bool isSlice, int sliceCou
 
 void Keys::setRangeForMode (int rootNote, bool isSlice, int sliceCount)
 {
+    // The keyboard keeps its drawing as an image: the slice tint and the root dot are drawn
+    // again when they move.
+    if (rootNote != root || isSlice != slice || sliceCount != slices)
+    {
+        root = rootNote;
+        slice = isSlice;
+        slices = sliceCount;
+        repaint();
+    }
+
     const auto [lowest, highest] = rangeForMode (rootNote, isSlice, sliceCount);
 
     if (lowest == lowestKey && highest == highestKey)
@@ -52,12 +60,12 @@ void Keys::setRangeForMode (int rootNote, bool isSlice, int sliceCount)
 
 bool Keys::isSliceKey (int note) const
 {
-    return panel.rawValue ("smp_mode") > 1.5f && note >= 36 && note < 36 + panel.sliceCount();
+    return slice && note >= 36 && note < 36 + slices;
 }
 
 bool Keys::showsRootDot (int note) const
 {
-    return note == panel.rootNote() && ! (panel.rawValue ("smp_mode") > 1.5f);
+    return note == root && ! slice;
 }
 
 void Keys::resized()

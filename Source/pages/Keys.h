@@ -2,8 +2,6 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class SamplerPanel;
-
 /** The SAMPLER page's keyboard: JUCE's keyboard on the processor's on-screen keyboard state,
     over five octaves from C1 (from C0 for a root note below C1; in SLICE up to the octave of
     the last slice key), with keys that exactly fill its width, the slice keys tinted in SLICE
@@ -11,10 +9,11 @@ class SamplerPanel;
 class Keys : public juce::MidiKeyboardComponent
 {
 public:
-    Keys (juce::MidiKeyboardState& keyboardState, SamplerPanel& panel);
+    explicit Keys (juce::MidiKeyboardState& keyboardState);
     ~Keys() override;
 
-    /** The range for the mode; changes the keyboard only when the range differs. */
+    /** The range and the marks for the mode; changes the range only when it differs, and
+        draws the keys again only when the range or the marks move. */
     void setRangeForMode (int rootNote, bool isSlice, int sliceCount);
 
     /** The range setRangeForMode gives, as (lowest, highest). */
@@ -43,7 +42,9 @@ public:
 private:
     int lowestKey = 36;
     int highestKey = 96;
-    SamplerPanel& panel;
+    int root = 60;
+    bool slice = false;
+    int slices = 16;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keys)
 };

@@ -251,7 +251,7 @@ void KitPanel::refreshPad (int pad)
     if (pad == selectedPad)
     {
         lockButton.setToggleState (isPadLocked (pad), juce::dontSendNotification);
-        list.repaint();
+        list.updateContent(); // the rows show the pad's new sound
         repaint (layout.rightArea);
     }
 }
@@ -439,10 +439,12 @@ juce::Component* KitPanel::refreshComponentForRow (int row, bool, juce::Componen
     if (candidateRow == nullptr)
     {
         delete existing;
-        candidateRow = new CandidateRow (*this);
+        candidateRow = new CandidateRow();
+        candidateRow->onPress = [this] (int pressed) { assignCandidate (pressed); };
     }
 
-    candidateRow->setRow (row);
+    const auto* sound = candidateAt (row);
+    candidateRow->setRow (row, { sound != nullptr ? std::optional (*sound) : std::nullopt, isCandidateOnSelectedPad (sound) });
     return candidateRow;
 }
 

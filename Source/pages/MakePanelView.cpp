@@ -8,9 +8,9 @@
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
 #include "editor/Icons.h"
-#include "editor/SettingsMenu.h"
 #include "engine/EngineClient.h"
 #include "packs/Folders.h"
+#include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
 
 #include <cmath>

@@ -6,11 +6,8 @@
 #include "editor/Fonts.h"
 #include "editor/Icons.h"
 #include "editor/Palette.h"
-#include "packs/Favourites.h"
 #include "pages/BrowseLayout.h"
-#include "pages/BrowserPanel.h"
 #include "pages/SoundLabels.h"
-#include "processor/VendaroProcessor.h"
 
 namespace vd
 {
@@ -83,17 +80,13 @@ namespace
     }
 }
 
-SampleRow::SampleRow (BrowserPanel& p) : page (p) {}
+SampleRow::SampleRow() = default;
 
-void SampleRow::setRow (int newRow)
+void SampleRow::setRow (int newRow, Item newItem)
 {
     row = newRow;
+    item = std::move (newItem);
     repaint();
-}
-
-bool SampleRow::showsPlayback()
-{
-    return drawnPlaying || page.isPlayingSound (page.soundAtRow (row));
 }
 
 void SampleRow::mouseEnter (const juce::MouseEvent& event)
@@ -118,10 +111,10 @@ void SampleRow::mouseDown (const juce::MouseEvent& event)
     dragStarted = false;
     starClicked = starArea (getWidth(), getHeight()).contains (event.getPosition());
 
-    if (starClicked)
-        page.toggleFavourite (row);
-    else
-        page.rowClicked (row, event);
+    if (starClicked && onStarPress != nullptr)
+        onStarPress (row);
+    else if (! starClicked && onPress != nullptr)
+        onPress (row, event);
 }
 
 void SampleRow::mouseDrag (const juce::MouseEvent& event)
@@ -130,26 +123,25 @@ void SampleRow::mouseDrag (const juce::MouseEvent& event)
         return;
 
     dragStarted = true;
-    page.dragSelectionOut (row);
+
+    if (onDragOut != nullptr)
+        onDragOut (row);
 }
 
 void SampleRow::mouseUp (const juce::MouseEvent&)
 {
-    if (! starClicked && page.stopsOnRelease())
-        page.getProcessor().stopPreview();
+    if (! starClicked && onRelease != nullptr)
+        onRelease();
 }
 
 void SampleRow::paint (juce::Graphics& g)
 {
-    const auto* sound = page.soundAtRow (row);
-    drawnPlaying = false;
-
-    if (sound == nullptr)
+    if (! item.sound.has_value())
         return;
 
-    const auto selected = page.isRowSelected (row);
-    const auto playing = page.isPlayingSound (sound);
-    drawnPlaying = playing;
+    const auto* sound = &*item.sound;
+    const auto selected = item.selected;
+    const auto playing = item.playing;
     const auto hovered = hoverPosition.has_value();
     const auto colour = categoryColour (sound->category);
     const auto width = (float) getWidth();
@@ -176,13 +168,13 @@ void SampleRow::paint (juce::Graphics& g)
     drawPlayMark (g, columns.play, h, playing, hovered, colour);
 
     drawWaveform (g, clampedRect ((float) columns.wave.getX(), 11.0f, (float) columns.wave.getWidth(), h - 18.0f),
-                  sound->waveform, colour, playing ? page.getProcessor().previewPosition.load() : -1.0f,
+                  sound->waveform, colour, playing ? item.playPosition : -1.0f,
                   selected ? 0.95f : 0.7f);
 
     const juce::Rectangle<float> star ((float) columns.star.getX() + (float) (columns.star.getWidth() - 18) / 2.0f,
                                        (h - 18.0f) / 2.0f + 2.0f, 18.0f, 18.0f);
 
-    if (isFavourite (sound->file))
+    if (item.favourite)
         drawFavouriteStar (g, star, palette::gold, true);
     else if (hovered)
         drawFavouriteStar (g, star, starArea (getWidth(), getHeight()).contains (*hoverPosition) ? palette::text : palette::faintText,
@@ -195,7 +187,7 @@ void SampleRow::paint (juce::Graphics& g)
     g.drawText (sound->file.getFileNameWithoutExtension(), clampedRect (text.getX(), 7.0f, text.getWidth(), n + 2.0f - 7.0f),
                 juce::Justification::bottomLeft, true);
 
-    drawSecondLine (g, { text.getX(), n + 6.0f, text.getWidth(), 18.0f }, *sound, page.isShowingFavourites(), colour);
+    drawSecondLine (g, { text.getX(), n + 6.0f, text.getWidth(), 18.0f }, *sound, item.inFavourites, colour);
 
     g.setFont (sampleLengthFont());
     g.setColour (palette::dimText);

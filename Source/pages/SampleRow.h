@@ -5,24 +5,45 @@
 #include "packs/Pack.h"
 #include "pages/BrowseLayout.h"
 
+#include <functional>
 #include <optional>
-
-class BrowserPanel;
 
 namespace vd
 {
-/** One row of the BROWSE sound list. It keeps only its row number and looks its sound up
-    through the page on every paint and click. */
+/** One row of the BROWSE sound list: it draws the sound its page hands it and reports presses,
+    drags and releases through its callbacks, with its row. */
 class SampleRow : public juce::Component
 {
 public:
-    explicit SampleRow (BrowserPanel& page);
+    /** What the row draws: nothing without a sound. */
+    struct Item
+    {
+        std::optional<Sound> sound;
+        bool selected = false;
+        bool playing = false;
+        bool favourite = false;
+        /** The list shows the Favourites: the second line names the sound's pack too. */
+        bool inFavourites = false;
+        /** Where the preview plays in the sound (0..1) while it plays. */
+        float playPosition = -1.0f;
+    };
 
-    void setRow (int newRow);
+    SampleRow();
+
+    /** Shows the item as row newRow and repaints. */
+    void setRow (int newRow, Item newItem);
     int getRow() const { return row; }
+    const Item& getItem() const { return item; }
     bool hasStartedDrag() const { return dragStarted; }
-    /** Whether the row was drawn playing or its sound plays now: a frame of playback changes it. */
-    bool showsPlayback();
+
+    /** A press off the star, with its event. */
+    std::function<void (int row, const juce::MouseEvent&)> onPress;
+    /** A press on the star. */
+    std::function<void (int row)> onStarPress;
+    /** The first move of more than 6 px in a press off the star. */
+    std::function<void (int row)> onDragOut;
+    /** The release of a press off the star. */
+    std::function<void()> onRelease;
 
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseMove (const juce::MouseEvent& event) override;
@@ -33,11 +54,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    BrowserPanel& page;
+    Item item;
     int row = -1;
     bool dragStarted = false;
     bool starClicked = false;
-    bool drawnPlaying = false;
     /** Where the mouse hovers over the row, when it does. */
     std::optional<juce::Point<int>> hoverPosition;
 

@@ -153,7 +153,7 @@ SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
         control->setBufferedToImage (true);
 
     waveScreen = std::make_unique<WaveScreen> (*this);
-    keys = std::make_unique<Keys> (processor.keyboardState, *this);
+    keys = std::make_unique<Keys> (processor.keyboardState);
     envelopeScreen = std::make_unique<EnvelopeScreen> (*this);
     addAndMakeVisible (*waveScreen);
     keys->setBufferedToImage (true); // the keyboard redraws the keys that change
@@ -232,17 +232,8 @@ void SamplerPanel::updateModeControls()
     sliceButton.setToggleState (current == 2, juce::dontSendNotification);
     loopButton.setEnabled (current == 0);
     tempoButton.setEnabled (true);
-    const auto root = rootNote();
-    keys->setRangeForMode (root, current == 2, sliceCount());
+    keys->setRangeForMode (rootNote(), current == 2, sliceCount());
     slicesBox.setVisible (current == 2);
-
-    // The keyboard keeps its drawing as an image: the slice tint and the root dot are drawn
-    // again when they move.
-    if (const std::array<int, 3> marks { rawValue ("smp_mode") > 1.5f ? 1 : 0, sliceCount(), root }; marks != keyMarks)
-    {
-        keyMarks = marks;
-        keys->repaint();
-    }
 }
 
 SamplerPanel::Knob* SamplerPanel::findKnob (const juce::String& paramId) const
@@ -362,10 +353,16 @@ juce::Component* SamplerPanel::refreshComponentForRow (int row, bool, juce::Comp
     if (soundRow == nullptr)
     {
         delete existing;
-        soundRow = new SoundRow (*this);
+        soundRow = new SoundRow();
+        soundRow->onPress = [this] (int pressed)
+        {
+            if (const auto* sound = soundAt (pressed))
+                loadSound (*sound);
+        };
     }
 
-    soundRow->setRow (row);
+    const auto* sound = soundAt (row);
+    soundRow->setRow (row, { sound != nullptr ? std::optional (*sound) : std::nullopt, sound != nullptr && isLoadedSound (*sound) });
     return soundRow;
 }
 
@@ -443,7 +440,7 @@ void SamplerPanel::loadSound (const vd::Sound& sound)
 
     overview = processor.samplerEngine.buildOverview();
     updateModeControls();
-    list.repaint();
+    list.updateContent(); // the rows show the loaded sound
     repaint();
 
     processor.auditionSamplerNote (isSlice ? 36 : root);

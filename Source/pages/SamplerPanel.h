@@ -179,7 +179,6 @@ private:
     std::unique_ptr<WaveScreen> waveScreen;
     std::unique_ptr<Keys> keys;
     std::unique_ptr<EnvelopeScreen> envelopeScreen;
-    std::array<int, 3> keyMarks { -1, -1, -1 }; // slice mode, slice count and root the keys show
     Areas areas;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerPanel)

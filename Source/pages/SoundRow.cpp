@@ -4,18 +4,18 @@
 #include "editor/Drawing.h"
 #include "editor/Fonts.h"
 #include "editor/SoundDrag.h"
-#include "pages/SamplerPanel.h"
 
-SoundRow::SoundRow (SamplerPanel& p) : panel (p)
+SoundRow::SoundRow()
 {
     setRepaintsOnMouseActivity (true);
 }
 
 SoundRow::~SoundRow() = default;
 
-void SoundRow::setRow (int newRow)
+void SoundRow::setRow (int newRow, Item newItem)
 {
     row = newRow;
+    item = std::move (newItem);
     repaint();
 }
 
@@ -33,26 +33,26 @@ void SoundRow::mouseDown (const juce::MouseEvent&)
 {
     dragStarted = false;
 
-    if (const auto* sound = panel.soundAt (row))
-        panel.loadSound (*sound);
+    if (item.sound.has_value() && onPress != nullptr)
+        onPress (row);
 }
 
 void SoundRow::mouseDrag (const juce::MouseEvent& event)
 {
-    vd::dragSoundOut (event, dragStarted, panel.soundAt (row));
+    vd::dragSoundOut (event, dragStarted, item.sound ? &*item.sound : nullptr);
 }
 
 void SoundRow::paint (juce::Graphics& g)
 {
-    const auto* sound = panel.soundAt (row);
-
-    if (sound == nullptr)
+    if (! item.sound.has_value())
         return;
+
+    const auto* sound = &*item.sound;
 
     const auto w = juce::jmax (getWidth(), 0);
     const auto h = juce::jmax (getHeight() - 4, 0);
     const auto colour = vd::categoryColour (sound->category);
-    const bool loaded = panel.isLoadedSound (*sound);
+    const bool loaded = item.loaded;
 
     if (loaded || isMouseOver())
     {

@@ -2,19 +2,33 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class SamplerPanel;
+#include "packs/Pack.h"
 
-/** One row of the SAMPLER page's sound list. It keeps only its row number and looks its
-    sound up through the page at every paint and press: a press loads the sound, a drag of
-    more than 6 px drags its file out. */
+#include <functional>
+#include <optional>
+
+/** One row of the SAMPLER page's sound list: it draws the sound its page hands it, lit when it
+    is the loaded sound. A press calls onPress with the row; a drag of more than 6 px drags the
+    sound's file out. */
 class SoundRow : public juce::Component
 {
 public:
-    explicit SoundRow (SamplerPanel& panel);
+    /** What the row draws: nothing without a sound. */
+    struct Item
+    {
+        std::optional<vd::Sound> sound;
+        bool loaded = false;
+    };
+
+    SoundRow();
     ~SoundRow() override;
 
-    void setRow (int newRow);
+    /** Shows the item as row newRow and repaints. */
+    void setRow (int newRow, Item newItem);
     int getRow() const noexcept { return row; }
+    const Item& getItem() const noexcept { return item; }
+
+    std::function<void (int row)> onPress;
 
     /** The name a row shows for a sound file's base name: what follows its first "_", with
         every "_" as a space; the whole base name when that leaves nothing to show. */
@@ -25,7 +39,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    SamplerPanel& panel;
+    Item item;
     int row = -1;
     bool dragStarted = false;
 

@@ -1,5 +1,7 @@
 #include "platform/UserFolders.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -41,6 +43,20 @@ juce::File homeFolder()
         return absoluteFolder (juce::String::fromUTF8 (home));
 
     return absoluteFolder (accountHomePath());
+}
+
+juce::String homeShortened (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto home = homeFolder().getFullPathName();
+
+    if (home.isEmpty() || home == juce::File::getSeparatorString())
+        return path;
+
+    if (path == home)
+        return "~";
+
+    return isPathBelow (path, home) ? "~" + path.substring (home.length()) : path;
 }
 
 juce::File xdgFolder (const juce::String& xdgValue, const juce::File& home, const char* defaultChild)

@@ -13,6 +13,9 @@ juce::String environmentValue (const char* name);
     else the home folder of the user's account. Empty when there is none. */
 juce::File homeFolder();
 
+/** The path with a leading home folder written as "~"; the home folder itself is "~". */
+juce::String homeShortened (const juce::File& file);
+
 /** An XDG base folder: xdgValue when it is an absolute path (relative values are ignored, as
     the XDG rules ask), else home's child defaultChild; empty when there is no home folder. */
 juce::File xdgFolder (const juce::String& xdgValue, const juce::File& home, const char* defaultChild);
