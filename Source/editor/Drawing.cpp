@@ -199,6 +199,41 @@ void fillFadingOut (juce::Graphics& g, const juce::Path& shape, const juce::Colo
     g.fillPath (shape);
 }
 
+/** Fills a rounded rectangle (shape, the area r with corners of the radius) with the opaque
+    vertical gradient body and the see-through vertical gradient gloss over it. Between the
+    rounded corners each row is one colour: those rows are filled with the colour both give
+    there, which copies pixels instead of blending a gradient into each of them; the rows of
+    the corners are filled with the gradients. */
+void fillBodyWithGloss (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> r,
+                        const juce::ColourGradient& body, const juce::ColourGradient& gloss, float radius)
+{
+    const auto top = std::ceil (r.getY() + radius), bottom = std::floor (r.getBottom() - radius);
+    const auto at = [] (const juce::ColourGradient& gradient, float y)
+    {
+        const auto span = gradient.point2.y - gradient.point1.y;
+        return gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - gradient.point1.y) / span) : 0.0f);
+    };
+
+    for (auto y = top; y < bottom; y += 1.0f)
+    {
+        g.setColour (at (body, y + 0.5f).overlaidWith (at (gloss, y + 0.5f)));
+        g.fillRect (Rect (r.getX(), y, r.getWidth(), 1.0f));
+    }
+
+    for (const auto& rows : { r.withBottom (juce::jmax (r.getY(), top)), r.withTop (juce::jmin (r.getBottom(), juce::jmax (top, bottom))) })
+    {
+        if (rows.isEmpty())
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (rows.getSmallestIntegerContainer());
+        g.setGradientFill (body);
+        g.fillPath (shape);
+        g.setGradientFill (gloss);
+        g.fillPath (shape);
+    }
+}
+
 void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, bool accentBar)
 {
     const auto shape = roundedRectPath (r, 16.0f);
@@ -209,11 +244,9 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
     drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
     drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
 
-    g.setGradientFill (verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()));
-    g.fillPath (shape);
-
+    fillBodyWithGloss (g, shape, r, verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()),
+                       verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()), 16.0f);
     fillFadingOut (g, shape, { accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false });
-    fillFadingOut (g, shape, verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()));
 
     auto edge = verticalGradient (juce::Colour (0x38ffffff), r.getY(), juce::Colour (0x8c000000), r.getBottom());
     edge.addColour (0.12, juce::Colour (0x0fffffff));
