@@ -37,7 +37,7 @@ void paintScene (juce::Graphics& g)
 }
 }
 
-TEST (PaintCache, DrawsAgainOnlyWhenTheKeyOrTheAreaChangesAndMatchesDirectDrawing)
+TEST (PaintCache, KeepsADrawingThatComesBackUntilTheKeyOrTheAreaChangesAndMatchesDirectDrawing)
 {
     auto direct = blankImage();
     {
@@ -55,33 +55,46 @@ TEST (PaintCache, DrawsAgainOnlyWhenTheKeyOrTheAreaChangesAndMatchesDirectDrawin
         return image;
     };
 
-    EXPECT_EQ (largestDifference (draw ("a", { 0, 0, 120, 90 }, {}), direct), 0);
-    EXPECT_EQ (largestDifference (draw ("a", { 0, 0, 120, 90 }, {}), direct), 0);
-    EXPECT_EQ (paints, 1);
+    // Painted directly when first met, kept when it comes back, then copied (its opaque part
+    // too, from the third use on).
+    for (int use = 0; use < 4; ++use)
+        EXPECT_EQ (largestDifference (draw ("a", { 0, 0, 120, 90 }, { juce::Rectangle<int> (50, 20, 40, 40) }), direct), 0) << use;
 
-    EXPECT_EQ (largestDifference (draw ("b", { 0, 0, 120, 90 }, { juce::Rectangle<int> (50, 20, 40, 40) }), direct), 0);
     EXPECT_EQ (paints, 2);
 
-    // An area that does not start at the origin keeps the drawing where it was.
-    auto part = draw ("b", { 10, 5, 100, 80 }, { juce::Rectangle<int> (50, 20, 40, 40) });
+    EXPECT_EQ (largestDifference (draw ("b", { 0, 0, 120, 90 }, {}), direct), 0);
     EXPECT_EQ (paints, 3);
+
+    // An area that does not start at the origin keeps the drawing where it was, and what is
+    // drawn directly stays within the area.
+    auto part = draw ("b", { 10, 5, 100, 80 }, {});
+    EXPECT_EQ (paints, 4);
     EXPECT_EQ (part.getPixelAt (60, 30), direct.getPixelAt (60, 30));
     EXPECT_EQ (part.getPixelAt (25, 25), direct.getPixelAt (25, 25));
+    EXPECT_GT (direct.getPixelAt (7, 20).getAlpha(), 0);
+    EXPECT_EQ (part.getPixelAt (7, 20).getAlpha(), 0);
 
-    // Once forgotten, the same key and area draw again.
+    EXPECT_EQ (largestDifference (draw ("b", { 10, 5, 100, 80 }, {}), part), 0);
+    EXPECT_EQ (paints, 5);
+
+    // Once forgotten, the same key and area are met anew.
     cache.forget();
     EXPECT_EQ (largestDifference (draw ("b", { 10, 5, 100, 80 }, {}), part), 0);
-    EXPECT_EQ (paints, 4);
+    EXPECT_EQ (paints, 6);
 
     // A see-through colour left current by the caller does not fade the kept drawing.
-    auto faded = blankImage();
+    for (int use = 0; use < 2; ++use)
     {
-        juce::Graphics g (faded);
-        g.setColour (juce::Colours::white.withAlpha (0.25f));
-        cache.draw (g, { 10, 5, 100, 80 }, "b", [&] (juce::Graphics& cg) { ++paints; paintScene (cg); });
+        auto faded = blankImage();
+        {
+            juce::Graphics g (faded);
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+            cache.draw (g, { 10, 5, 100, 80 }, "b", [&] (juce::Graphics& cg) { ++paints; paintScene (cg); });
+        }
+        EXPECT_EQ (largestDifference (faded, part), 0) << use;
     }
-    EXPECT_EQ (largestDifference (faded, part), 0);
-    EXPECT_EQ (paints, 4);
+
+    EXPECT_EQ (paints, 7);
 }
 
 TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)

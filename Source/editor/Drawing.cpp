@@ -168,6 +168,47 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     g.drawRoundedRectangle (clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), radius, 1.0f);
 }
 
+void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> r, float radius, std::initializer_list<juce::ColourGradient> layers)
+{
+    // Between the rounded corners each row is one colour: those rows are filled with the colour
+    // the layers give there, which copies pixels where blending gradients would touch each one
+    // once per layer. The rows of the corners are filled with the gradients.
+    const auto top = std::ceil (r.getY() + radius), bottom = std::floor (r.getBottom() - radius);
+    const auto at = [] (const juce::ColourGradient& gradient, float y)
+    {
+        const auto span = gradient.point2.y - gradient.point1.y;
+        return gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - gradient.point1.y) / span) : 0.0f);
+    };
+
+    for (auto y = top; y < bottom; y += 1.0f)
+    {
+        auto colour = transparent;
+
+        for (const auto& layer : layers)
+            colour = colour.overlaidWith (at (layer, y + 0.5f));
+
+        g.setColour (colour);
+        g.fillRect (Rect (r.getX(), y, r.getWidth(), 1.0f));
+    }
+
+    const auto shape = roundedRectPath (r, radius);
+
+    for (const auto& rows : { r.withBottom (juce::jmax (r.getY(), top)), r.withTop (juce::jmin (r.getBottom(), juce::jmax (top, bottom))) })
+    {
+        if (rows.isEmpty())
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (rows.getSmallestIntegerContainer());
+
+        for (const auto& layer : layers)
+        {
+            g.setGradientFill (layer);
+            g.fillPath (shape);
+        }
+    }
+}
+
 // The drawings that drawPanel and drawScreen keep as images.
 namespace
 {
@@ -209,11 +250,9 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
     drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
     drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
 
-    g.setGradientFill (verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()));
-    g.fillPath (shape);
-
+    fillVerticalLayers (g, r, 16.0f, { verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()),
+                                       verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()) });
     fillFadingOut (g, shape, { accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false });
-    fillFadingOut (g, shape, verticalGradient (juce::Colour (0x0dffffff), r.getY(), transparent, r.getY() + 0.35f * r.getHeight()));
 
     auto edge = verticalGradient (juce::Colour (0x38ffffff), r.getY(), juce::Colour (0x8c000000), r.getBottom());
     edge.addColour (0.12, juce::Colour (0x0fffffff));
@@ -386,21 +425,22 @@ int paintWaveformBars (juce::Graphics& g, juce::Rectangle<float> r, const std::v
     const auto heights = waveformBarHeights (overview, r.getWidth(), r.getHeight());
     const auto bars = (int) heights.size();
 
-    // One path for the played bars and one for the rest: filling a few hundred bars one by
-    // one costs far more than filling them together.
-    juce::Path playedBars, restBars;
+    // One list for the played bars and one for the rest: filling a few hundred bars one by
+    // one costs far more than filling them together. At 1.4 px wide, a bar's rounded ends
+    // would differ from square ones by a fraction of a pixel, which a path costs far more to fill.
+    juce::RectangleList<float> playedBars, restBars;
 
     for (int i = 0; i < bars; ++i)
     {
         const auto u = heights[(size_t) i];
-        auto& path = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
-        path.addRoundedRectangle (r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u, 0.7f);
+        auto& list = position >= 0.0f && position > (float) i / (float) bars ? playedBars : restBars;
+        list.addWithoutMerging ({ r.getX() + 2.0f * (float) i, r.getCentreY() - u / 2.0f, 1.4f, u });
     }
 
     g.setColour (towardsWhite (colour, 2, 3));
-    g.fillPath (playedBars);
+    g.fillRectList (playedBars);
     g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, restAlpha)));
-    g.fillPath (restBars);
+    g.fillRectList (restBars);
     return bars;
 }
 }

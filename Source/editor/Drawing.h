@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace vd
@@ -27,6 +28,11 @@ juce::Colour brightenedBy (juce::Colour colour, float amount);
 
 /** A rectangle whose negative width or height becomes 0. */
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height);
+
+/** Fills a rounded rectangle with vertical gradients laid over each other in order: what
+    filling the rectangle's path with each in turn draws, at a fraction of the cost. */
+void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius,
+                         std::initializer_list<juce::ColourGradient> layers);
 
 /** A recessed well: text fields, toggles, combo boxes, screens. */
 void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);

@@ -15,7 +15,25 @@ void PaintCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce:
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (key != cachedKey || area != cachedArea || scale != cachedScale || ! image.isValid())
+    const auto isCached = key == cachedKey && area == cachedArea && scale == cachedScale && image.isValid();
+
+    // A drawing met for the first time (a page's first paint, each frame of a live resize) is
+    // painted directly, which spares rendering it into an image and blending that: it is kept
+    // only when it comes back.
+    if (! isCached && ! (key == seenKey && area == seenArea && scale == seenScale))
+    {
+        seenKey = key;
+        seenArea = area;
+        seenScale = scale;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        g.setColour (juce::Colours::black);
+        g.setFont (juce::Font());
+        return paint (g);
+    }
+
+    if (! isCached)
     {
         image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
                              juce::roundToInt ((float) area.getHeight() * scale), true);

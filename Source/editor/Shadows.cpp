@@ -187,6 +187,32 @@ namespace
 
         return mask;
     }
+
+    /** The part of a shadow mask in the colour, as premultiplied pixels. Blending these costs a
+        fraction of filling the colour through the mask, which JUCE turns into an edge table. */
+    juce::Image colouredMask (const juce::Image& mask, juce::Rectangle<int> part, juce::Colour colour)
+    {
+        part = part.getIntersection (mask.getBounds());
+        juce::Image result (juce::Image::ARGB, juce::jmax (1, part.getWidth()), juce::jmax (1, part.getHeight()), false,
+                            juce::SoftwareImageType());
+        const juce::Image::BitmapData from (mask, part.getX(), part.getY(), part.getWidth(), part.getHeight());
+        const juce::Image::BitmapData to (result, juce::Image::BitmapData::writeOnly);
+        const auto pixel = colour.getPixelARGB();
+
+        for (int y = 0; y < part.getHeight(); ++y)
+        {
+            const auto* level = from.getLinePointer (y);
+            auto* target = (juce::PixelARGB*) to.getLinePointer (y);
+
+            for (int x = 0; x < part.getWidth(); ++x)
+            {
+                target[x] = pixel;
+                target[x].multiplyAlpha (level[x]);
+            }
+        }
+
+        return result;
+    }
 }
 
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
@@ -216,16 +242,16 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
         return blurredShadowMask (shape, radius);
     });
 
-    g.setColour (colour);
     hidden = hidden.getIntersection (area);
+    g.setOpacity (1.0f); // an image takes the opacity of the current colour
 
     if (hidden.isEmpty())
-        return g.drawImageAt (mask, area.getX(), area.getY(), true);
+        return g.drawImageAt (colouredMask (mask, mask.getBounds(), colour), area.getX(), area.getY());
 
     // The bands around the hidden part: above, below, left and right of it.
     for (const auto& band : { area.withBottom (hidden.getY()), area.withTop (hidden.getBottom()),
                               hidden.withLeft (area.getX()).withRight (hidden.getX()), hidden.withLeft (hidden.getRight()).withRight (area.getRight()) })
-        if (! band.isEmpty())
-            g.drawImageAt (mask.getClippedImage (band - area.getPosition()), band.getX(), band.getY(), true);
+        if (! band.isEmpty() && g.getClipBounds().intersects (band))
+            g.drawImageAt (colouredMask (mask, band - area.getPosition(), colour), band.getX(), band.getY());
 }
 }

@@ -112,29 +112,29 @@ void paintBody (juce::Graphics& g, const PadLook& look)
         vd::drawShadow (g, body, black.withAlpha (0.75f), 7, { 0, 4 }, hidden);
 
     const juce::Colour face (0xff3b3843);
-    g.setGradientFill (vd::verticalGradient (face.withBrightness (juce::jmin (1.0f, face.getBrightness() * (1.0f + 3.0f * hover))), y0,
-                                             juce::Colour (0xff1f1d25), bottom));
-    g.fillPath (body);
+    const auto faceFill = vd::verticalGradient (face.withBrightness (juce::jmin (1.0f, face.getBrightness() * (1.0f + 3.0f * hover))), y0,
+                                                juce::Colour (0xff1f1d25), bottom);
+    const auto sheen = vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh);
+    const juce::Rectangle<float> bodyArea (6.0f, y0, bw, bh);
 
     if (flash > 0.0f)
     {
+        g.setGradientFill (faceFill);
+        g.fillPath (body);
         g.setGradientFill ({ vd::brightenedBy (colour, 0.25f).withAlpha (0.95f * flash), 6.0f + bw / 2.0f, y0 + bh / 2.0f,
                              colour.withAlpha (0.35f * flash), 6.0f, y0, true });
         g.fillPath (body);
-    }
-    else if (hasSound)
-    {
-        g.setGradientFill (vd::verticalGradient (colour.withAlpha (0.0f), y0, colour.withAlpha (0.16f), bottom));
-        g.fillPath (body);
-    }
 
-    {
         // Below its end the sheen is transparent.
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (juce::Rectangle<float> (0.0f, 0.0f, 12.0f + bw, y0 + 0.42f * bh + 2.0f).getSmallestIntegerContainer());
-        g.setGradientFill (vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh));
+        g.setGradientFill (sheen);
         g.fillPath (body);
     }
+    else if (hasSound)
+        vd::fillVerticalLayers (g, bodyArea, 11.0f, { faceFill, vd::verticalGradient (colour.withAlpha (0.0f), y0, colour.withAlpha (0.16f), bottom), sheen });
+    else
+        vd::fillVerticalLayers (g, bodyArea, 11.0f, { faceFill, sheen });
 
     auto outline = vd::verticalGradient (white.withAlpha (0.3f), y0, black.withAlpha (0.6f), bottom);
     outline.addColour (0.15, white.withAlpha (0.05f));
