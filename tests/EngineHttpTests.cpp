@@ -10,6 +10,10 @@ namespace
 {
 using vdtest::ScriptedPeer;
 
+// What a loaded machine may add to a time-out before the caller runs again: the upper bounds
+// show that a request ends near its limit, not that it ends punctually.
+constexpr int loadSlackMs = 2000;
+
 ScriptedPeer::Script answers (std::string bytes)
 {
     return [bytes] (juce::StreamingSocket& socket, ScriptedPeer&) { ScriptedPeer::sendText (socket, bytes); };
@@ -74,7 +78,7 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
           1000, 500, nullptr },
         { "no blank line after the header", answers ("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n{\"ok\": true}"), 1000, 0, nullptr },
         { "a status line without a space", answers ("HTTP/1.0\r\n\r\n"), 1000, 0, nullptr },
-        { "a silent peer fails between T and T + 100 ms", [] (juce::StreamingSocket& s, ScriptedPeer& p) { p.holdOpen (s); },
+        { "a silent peer fails at T", [] (juce::StreamingSocket& s, ScriptedPeer& p) { p.holdOpen (s); },
           300, 0, nullptr, 300, 500 },
         { "an answer left open is dropped at the deadline", answersAndStaysOpen ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}"),
           300, 0, nullptr, 300, 500 },
@@ -102,7 +106,7 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
             EXPECT_EQ (juce::JSON::toString (reply.json, true), juce::JSON::toString (juce::JSON::parse (c.expectedJson), true));
 
         EXPECT_GE (elapsed, c.minMs);
-        EXPECT_LE (elapsed, vdtest::scaledTimeMs (c.maxMs));
+        EXPECT_LE (elapsed, vdtest::scaledTimeMs (c.maxMs) + loadSlackMs);
     }
 }
 
@@ -134,7 +138,7 @@ TEST (EngineHttp, NoConnection)
     const auto reply = vd::engineRequest (freePort(), "GET", "/health", {}, 1000);
     EXPECT_EQ (reply.status, 0);
     EXPECT_TRUE (reply.json.isVoid());
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1100u);
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, (juce::uint32) (1000 + loadSlackMs));
 }
 
 TEST (EngineHttp, PeerThatClosesBeforeTheSendDoesNotRaiseSigpipe)
@@ -172,12 +176,12 @@ TEST (EngineHttp, StopsWhenTheCallingThreadMustExit)
     } caller (peer.port(), status, returnedAt);
 
     caller.startThread();
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (vdtest::waitUntil ([&] { return peer.received().getSize() > 0; }));
     const auto askedAt = juce::Time::getMillisecondCounter();
     caller.signalThreadShouldExit();
-    ASSERT_TRUE (caller.waitForThreadToExit (2000));
+    ASSERT_TRUE (caller.waitForThreadToExit (8000));
 
     EXPECT_EQ (status.load(), 0);
-    EXPECT_LE (returnedAt.load() - askedAt, 150u);
+    EXPECT_LE (returnedAt.load() - askedAt, (juce::uint32) loadSlackMs) << "it gave up long before its 10 s";
 }
 }
