@@ -290,3 +290,24 @@ TEST (KeyboardNotes, CarryPressesAndReleasesInOrderAndDropWhatFindsTheRingFull)
     notes.addTo (midi);
     EXPECT_EQ (midi.getNumEvents(), vd::KeyboardNotes::capacity);
 }
+
+TEST (KeyboardNotes, HostNotesLightTheKeysAndDoNotComeBack)
+{
+    juce::MidiKeyboardState keyboard;
+    vd::KeyboardNotes notes (keyboard);
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::noteOn (3, 50, 0.5f), 0);
+    host.addEvent (juce::MidiMessage::noteOn (3, 52, 0.5f), 4);
+    host.addEvent (juce::MidiMessage::controllerEvent (3, 1, 10), 5);
+    host.addEvent (juce::MidiMessage::noteOff (3, 52), 8);
+
+    notes.showPlayed (host);
+    EXPECT_FALSE (keyboard.isNoteOn (3, 50)) << "the audio block does not touch the state";
+    notes.markPlayedNotes();
+    EXPECT_TRUE (keyboard.isNoteOn (3, 50));
+    EXPECT_FALSE (keyboard.isNoteOn (3, 52));
+
+    juce::MidiBuffer block;
+    notes.addTo (block);
+    EXPECT_EQ (block.getNumEvents(), 0) << "a host note is not played a second time";
+}

@@ -124,7 +124,8 @@ void VendaroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
-    // The on-screen keyboard's notes come through a ring: its state's lock is the message thread's.
+    // The on-screen keyboard's notes come and go through rings: its state's lock is the message thread's.
+    keyboardNotes.showPlayed (midi);
     keyboardNotes.addTo (midi);
     noteOnCount += vd::countNoteOns (midi);
 
