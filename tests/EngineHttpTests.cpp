@@ -82,8 +82,9 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
           300, 0, nullptr, 300, 500 },
         { "an answer left open is dropped at the deadline", answersAndStaysOpen ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}"),
           300, 0, nullptr, 300, 500 },
-        { "an answer that keeps arriving is read past T", drips ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}", 15, false),
-          300, 200, R"({"ok": true})", 400, 600 },
+        // 31 bytes 80 ms apart: past T by far, and short of 2 T by more than a loaded machine adds.
+        { "an answer that keeps arriving is read past T", drips ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}", 80, false),
+          2000, 200, R"({"ok": true})", 2400, 4000 },
         { "a peer that drips for ever fails at twice T", drips ({}, 20, true), 300, 0, nullptr, 600, 750 },
         { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 5000, 200, "{}" },
         { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 5000, 0, nullptr },
