@@ -40,6 +40,26 @@ ScriptedPeer::Script drips (std::string bytes, int everyMs, bool forever)
     };
 }
 
+/** Sends the bytes spread evenly over totalMs from the connection on, a few at a time: a late
+    wake-up sends what has fallen due, so the last byte goes at totalMs however busy the machine. */
+ScriptedPeer::Script spreadOver (std::string bytes, int totalMs)
+{
+    return [=] (juce::StreamingSocket& socket, ScriptedPeer& peer) {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (size_t sent = 0; sent < bytes.size() && ! peer.stopping(); juce::Thread::sleep (2))
+        {
+            const auto fraction = (juce::Time::getMillisecondCounterHiRes() - start) / totalMs;
+            const auto due = juce::jmin (bytes.size(), (size_t) (fraction * (double) bytes.size()) + 1);
+
+            if (due > sent && ! ScriptedPeer::sendText (socket, bytes.substr (sent, due - sent)))
+                return;
+
+            sent = juce::jmax (sent, due);
+        }
+    };
+}
+
 std::string withBodyOfSize (size_t bodySize)
 {
     std::string bytes = "HTTP/1.0 200 OK\r\n\r\n";
@@ -82,9 +102,9 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
           300, 0, nullptr, 300, 500 },
         { "an answer left open is dropped at the deadline", answersAndStaysOpen ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}"),
           300, 0, nullptr, 300, 500 },
-        // 31 bytes 80 ms apart: past T by far, and short of 2 T by more than a loaded machine adds.
-        { "an answer that keeps arriving is read past T", drips ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}", 80, false),
-          2000, 200, R"({"ok": true})", 2400, 4000 },
+        { "an answer that keeps arriving is read past T",
+          spreadOver ("HTTP/1.0 200 OK\r\n\r\n" + std::string (300, ' ') + "{\"ok\": true}", 1500),
+          1000, 200, R"({"ok": true})", 1000, 2000 },
         { "a peer that drips for ever fails at twice T", drips ({}, 20, true), 300, 0, nullptr, 600, 750 },
         { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 5000, 200, "{}" },
         { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 5000, 0, nullptr },
