@@ -656,7 +656,7 @@ TEST_F (GuiKitExport, AKitFolderHoldsTheNumberedWavsAndTheRackAndIsShown)
     EXPECT_FALSE (kitFolder.getChildFile ("02 C#1 01.wav").exists()) << "an empty pad leaves its number out";
     EXPECT_TRUE (kitFolder.getChildFile ("03 D1 01.wav").existsAsFile());
 
-    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return revealLog.existsAsFile(); }, 3000));
+    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return revealLog.loadFileAsString().endsWithChar ('\n'); }, 10000));
     const auto shown = revealLog.loadFileAsString();
     EXPECT_TRUE (shown.contains (kitFolder.getFullPathName()) || shown.contains (juce::URL (kitFolder).toString (false))) << shown;
 
