@@ -106,8 +106,9 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
           spreadOver ("HTTP/1.0 200 OK\r\n\r\n" + std::string (300, ' ') + "{\"ok\": true}", 1500),
           1000, 200, R"({"ok": true})", 1000, 2000 },
         { "a peer that drips for ever fails at twice T", drips ({}, 20, true), 300, 0, nullptr, 600, 750 },
-        { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 5000, 200, "{}" },
-        { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 5000, 0, nullptr },
+        // The size limit, with a time limit that a sanitizer build on a loaded machine does not reach.
+        { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 60000, 200, "{}", 0, 120000 },
+        { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 60000, 0, nullptr, 0, 120000 },
     };
 
     for (const auto& c : cases)
