@@ -27,16 +27,12 @@ ScriptedPeer::Script answersAndStaysOpen (std::string bytes)
     };
 }
 
-ScriptedPeer::Script drips (std::string bytes, int everyMs, bool forever)
+/** Sends a space every everyMs until the client goes. */
+ScriptedPeer::Script dripsForever (int everyMs)
 {
     return [=] (juce::StreamingSocket& socket, ScriptedPeer& peer) {
-        for (size_t i = 0; (forever || i < bytes.size()) && ! peer.stopping(); ++i)
-        {
-            if (! ScriptedPeer::sendText (socket, std::string (1, forever ? ' ' : bytes[i])))
-                return;
-
+        while (! peer.stopping() && ScriptedPeer::sendText (socket, " "))
             juce::Thread::sleep (everyMs);
-        }
     };
 }
 
@@ -105,7 +101,7 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
         { "an answer that keeps arriving is read past T",
           spreadOver ("HTTP/1.0 200 OK\r\n\r\n" + std::string (300, ' ') + "{\"ok\": true}", 1500),
           1000, 200, R"({"ok": true})", 1000, 2000 },
-        { "a peer that drips for ever fails at twice T", drips ({}, 20, true), 300, 0, nullptr, 600, 750 },
+        { "a peer that drips for ever fails at twice T", dripsForever (20), 300, 0, nullptr, 600, 750 },
         // The size limit, with a time limit that a sanitizer build on a loaded machine does not reach.
         { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 60000, 200, "{}", 0, 120000 },
         { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 60000, 0, nullptr, 0, 120000 },
