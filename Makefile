@@ -3,7 +3,10 @@
 # make fuzz: build the fuzz harnesses (clang, ASan, UBSan) into build-fuzz/.
 # make fuzz-run: run every harness at once for FUZZ_SECONDS (600) seconds each.
 # make sanitize: build the tests with ASan+UBSan and with TSan and run them under each.
-.PHONY: setup run test fuzz fuzz-run sanitize
+# make test-loaded: run the suite LOADED_PASSES (5) times in a row on a fully loaded machine.
+.PHONY: setup run test fuzz fuzz-run sanitize test-loaded
+
+LOADED_PASSES ?= 5
 
 FUZZ_SECONDS ?= 600
 
@@ -24,3 +27,6 @@ fuzz-run: fuzz
 
 sanitize:
 	./scripts/sanitize.sh
+
+test-loaded: setup
+	./scripts/loaded-test.sh $(LOADED_PASSES)

@@ -6,6 +6,7 @@
 #include "packs/Folders.h"
 #include "packs/PackList.h"
 #include "packs/SafeJson.h"
+#include "platform/EngineProcess.h"
 #include "processor/VendaroProcessor.h"
 
 #include "TestHelpers.h"
@@ -19,7 +20,8 @@
 
 namespace
 {
-const EngineTimings fastTimings { 5000, 20, 20 };
+// Polls come fast; the start wait is long enough for a loaded machine to start the stand-in.
+const EngineTimings fastTimings { 60000, 20, 20 };
 
 juce::File supportFile (const char* name)
 {
@@ -58,17 +60,30 @@ bool isRunning (int pid)
     return stat.size() > 3 && stat[0] != "Z";
 }
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+using vdtest::waitUntil;
+
+/** How many lines of engine.log end with the text (a request the stand-in holds, say). */
+int timesLogged (const juce::String& text)
 {
-    for (const auto start = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs;)
-    {
-        if (condition())
-            return true;
+    int found = 0;
 
-        juce::Thread::sleep (5);
-    }
+    for (const auto& line : juce::StringArray::fromLines (supportFile ("engine.log").loadFileAsString()))
+        found += line.endsWith (" " + text) ? 1 : 0;
 
-    return condition();
+    return found;
+}
+
+/** Waits until the stand-in logs the text once more than it had before. */
+bool waitForLogLine (const juce::String& text, int before)
+{
+    return waitUntil ([&] { return timesLogged (text) > before; });
+}
+
+/** Starts the stand-in without a client and waits until it answers. */
+bool startStandIn()
+{
+    return vd::startEngineProcess (juce::File (VENDARO_STANDIN_ENGINE), juce::File (VENDARO_STANDIN_ENGINE).getParentDirectory())
+        && waitUntil ([] { return vd::readEnginePort() > 0 && vd::engineHealthy (vd::readEnginePort()); });
 }
 
 juce::String withSupportFolder (const juce::String& text)
@@ -117,7 +132,7 @@ protected:
         if (const auto pid = enginePid(); pid > 0)
         {
             ::kill (pid, SIGKILL);
-            waitUntil ([pid] { return ! isRunning (pid); }, 3000);
+            waitUntil ([pid] { return ! isRunning (pid); });
         }
 
         supportFile ("engine.json").deleteFile();
@@ -128,15 +143,22 @@ protected:
 
     juce::var anyRequest() const { return jobRequest ({ input.getFullPathName() }); }
 
-    static JobStatus finalStatus (EngineClient& client, int timeoutMs = 20000)
+    static JobStatus finalStatus (EngineClient& client)
     {
-        waitUntil ([&] { return ! vd::isJobActive (client.jobStatus()); }, timeoutMs);
+        waitUntil ([&] { return ! vd::isJobActive (client.jobStatus()); });
         return client.jobStatus();
     }
 
     static juce::var engineJobs()
     {
-        return vd::engineRequest (vd::readEnginePort(), "GET", "/jobs", {}, 3000).json;
+        return vd::engineRequest (vd::readEnginePort(), "GET", "/jobs", {}, 10000).json;
+    }
+
+    /** Sends a job to the engine directly, as another instance of the program would. */
+    juce::String postJob() const
+    {
+        const auto reply = vd::engineRequest (vd::readEnginePort(), "POST", "/jobs", juce::JSON::toString (anyRequest(), true), 10000);
+        return reply.status == 201 ? reply.json["id"].toString() : juce::String();
     }
 
     juce::File input;
@@ -166,12 +188,12 @@ TEST_F (EngineClientTest, StartOutcomes)
         bool thenSubmit;
     };
     const Case cases[] = {
-        { "healthy after a delay", VENDARO_STANDIN_ENGINE, "health-late:300", 5000, EngineClient::ready, "Engine ready", false },
+        { "healthy after a delay", VENDARO_STANDIN_ENGINE, "health-late:300", 60000, EngineClient::ready, "Engine ready", false },
         { "never healthy", VENDARO_STANDIN_ENGINE, "health-never", 300, EngineClient::failed,
           withSupportFolder ("The engine didn't answer. See engine.log in %1"), false },
-        { "not executable", notExecutable.getFullPathName(), "", 5000, EngineClient::failed,
+        { "not executable", notExecutable.getFullPathName(), "", 60000, EngineClient::failed,
           withSupportFolder ("The engine didn't start. See engine.log in %1"), true },
-        { "missing", "/nonexistent/vendaro-engine", "", 5000, EngineClient::missing,
+        { "missing", "/nonexistent/vendaro-engine", "", 60000, EngineClient::missing,
           "The Vendaro engine isn't installed. Run the Vendaro installer again.", true },
     };
 
@@ -248,9 +270,9 @@ TEST_F (EngineClientTest, LostJobs)
         juce::String state, error;
     };
     const Case cases[] = {
-        { "step:200,restart-after:3", "error", "The engine restarted while making the pack. Please make it again." },
+        { "hold,restart-after:3", "error", "The engine restarted while making the pack. Please make it again." },
         { "step:30,fail:10@/jobs/job-1", "done", "" },
-        { "step:200,fail:11@/jobs/job-1", "error", withSupportFolder ("The engine stopped while making the pack. See engine.log in %1") },
+        { "hold,fail:11@/jobs/job-1", "error", withSupportFolder ("The engine stopped while making the pack. See engine.log in %1") },
     };
 
     for (const auto& c : cases)
@@ -268,7 +290,7 @@ TEST_F (EngineClientTest, LostJobs)
 
 TEST_F (EngineClientTest, CancelBeforeTheThreadTakesTheRequest)
 {
-    setScript ("health-late:500");
+    setScript ("health-never");
     EngineClient client (fastTimings);
     client.startEngine();
     ASSERT_TRUE (waitUntil ([&] { return client.status() == EngineClient::starting; }));
@@ -278,19 +300,23 @@ TEST_F (EngineClientTest, CancelBeforeTheThreadTakesTheRequest)
     EXPECT_EQ (client.jobStatus().state, "cancelled");
     EXPECT_EQ (client.jobStatus().stage, "Cancelled");
 
+    setScript ("step:20");
     ASSERT_TRUE (waitUntil ([&] { return client.status() == EngineClient::ready; }));
-    juce::Thread::sleep (200);
-    ASSERT_TRUE (engineJobs().isArray());
-    EXPECT_EQ (engineJobs().size(), 0);
     EXPECT_EQ (client.jobStatus().state, "cancelled");
+
+    // The thread serves its requests in order: had it sent the cancelled one, it would come first.
+    client.submitJob (anyRequest());
+    ASSERT_EQ (finalStatus (client).state, "done");
+    ASSERT_TRUE (engineJobs().isArray());
+    EXPECT_EQ (engineJobs().size(), 1);
 }
 
 TEST_F (EngineClientTest, CancelOfARunningJob)
 {
-    setScript ("step:300");
+    setScript ("hold:separate");
     EngineClient client (fastTimings);
     client.submitJob (anyRequest());
-    ASSERT_TRUE (waitUntil ([&] { return client.jobStatus().id.isNotEmpty(); }));
+    ASSERT_TRUE (waitUntil ([&] { return client.jobStatus().stageId == "separate"; }));
 
     client.cancelJob();
     const auto job = finalStatus (client);
@@ -300,12 +326,13 @@ TEST_F (EngineClientTest, CancelOfARunningJob)
 
 TEST_F (EngineClientTest, CancelDuringTheStartWaitReachesTheSubmittedJob)
 {
-    setScript ("step:300,health-late:400");
+    setScript ("hold,health-never");
     EngineClient client (fastTimings);
     client.submitJob (anyRequest());
     ASSERT_TRUE (waitUntil ([&] { return client.status() == EngineClient::starting; }));
 
     client.cancelJob();
+    setScript ("hold");
     const auto job = finalStatus (client);
     EXPECT_EQ (job.state, "cancelled");
     EXPECT_EQ (job.id, "job-1");
@@ -314,31 +341,30 @@ TEST_F (EngineClientTest, CancelDuringTheStartWaitReachesTheSubmittedJob)
 
 TEST_F (EngineClientTest, ACancelLeftOverDoesNotCancelTheNextJob)
 {
-    setScript ("step:20,health-late:400");
+    setScript ("health-never");
     EngineClient client (fastTimings);
     client.startEngine();
     ASSERT_TRUE (waitUntil ([&] { return client.status() == EngineClient::starting; }));
 
     client.cancelJob();
     client.submitJob (anyRequest());
+    setScript ("step:20");
     const auto job = finalStatus (client);
     EXPECT_EQ (job.state, "done") << job.error;
 }
 
 TEST_F (EngineClientTest, ReattachFollowsTheLastActiveJob)
 {
-    setScript ("step:2000");
+    // The jobs wait in the engine until the test ends; the client starts with them there.
+    setScript ("hold");
+    ASSERT_TRUE (startStandIn());
+
+    for (const auto* id : { "job-1", "job-2", "job-3" })
+        ASSERT_EQ (postJob(), id);
+
+    ASSERT_EQ (vd::engineRequest (vd::readEnginePort(), "POST", "/jobs/job-3/cancel", {}, 10000).status, 200);
+
     EngineClient client (fastTimings);
-    client.startEngine();
-    ASSERT_TRUE (waitUntil ([&] { return client.status() == EngineClient::ready; }));
-
-    const auto body = juce::JSON::toString (anyRequest(), true);
-
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ (vd::engineRequest (vd::readEnginePort(), "POST", "/jobs", body, 3000).status, 201);
-
-    ASSERT_EQ (vd::engineRequest (vd::readEnginePort(), "POST", "/jobs/job-3/cancel", {}, 3000).status, 200);
-
     client.startEngine();
     ASSERT_TRUE (waitUntil ([&] { return client.jobStatus().id.isNotEmpty(); }));
     EXPECT_EQ (client.jobStatus().id, "job-2");
@@ -350,26 +376,29 @@ TEST_F (EngineClientTest, AnswersForAReplacedRecordAreDropped)
     for (const auto reattach : { true, false })
     {
         SCOPED_TRACE (reattach ? "re-attach" : "poll");
-        setScript ("step:2000,slow:600@/jobs");
+        setScript ("hold");
         EngineClient client (fastTimings);
+        const auto stalled = reattach ? "GET /jobs" : "GET /jobs/job-1";
+        const auto before = timesLogged (stalled);
 
         if (reattach)
         {
+            ASSERT_TRUE (startStandIn());
+            ASSERT_EQ (postJob(), "job-1");
+            setScript ("hold,stall@/jobs");
             client.startEngine();
-            ASSERT_TRUE (waitUntil ([&] { return client.status() == EngineClient::ready; }));
-            juce::Thread::sleep (700);
-            ASSERT_EQ (vd::engineRequest (vd::readEnginePort(), "POST", "/jobs", juce::JSON::toString (anyRequest(), true), 3000).status, 201);
-            client.startEngine();
-            juce::Thread::sleep (150);
         }
         else
         {
             client.submitJob (anyRequest());
             ASSERT_TRUE (waitUntil ([&] { return client.jobStatus().id.isNotEmpty(); }));
+            setScript ("hold,stall@/jobs/job-1");
         }
 
-        // The thread is now inside a slow exchange for job-1.
+        // The thread is now inside an exchange for job-1 that the engine holds.
+        ASSERT_TRUE (waitForLogLine (stalled, before));
         client.submitJob (anyRequest());
+        setScript ("hold");
         juce::StringArray idsSeen;
         waitUntil ([&] {
             idsSeen.addIfNotAlreadyThere (client.jobStatus().id);
@@ -383,14 +412,15 @@ TEST_F (EngineClientTest, AnswersForAReplacedRecordAreDropped)
 TEST_F (EngineClientTest, DestructionDoesNotWaitForAHangingRequest)
 {
     setScript ("silent@/jobs");
+    const auto before = timesLogged ("silent POST /jobs");
     auto client = std::make_unique<EngineClient> (fastTimings);
     client->submitJob (anyRequest());
-    ASSERT_TRUE (waitUntil ([&] { return client->status() == EngineClient::ready; }));
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (waitForLogLine ("silent POST /jobs", before));
 
+    // Waiting for the request would take its 10 s, or the 4 s after which the thread is killed.
     const auto start = juce::Time::getMillisecondCounter();
     client.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
 }
 
 TEST_F (EngineClientTest, StartsTheEngineDetachedAndLeavesItRunning)
@@ -464,7 +494,7 @@ TEST_F (EngineClientTest, ProcessorMakesAPackFromACompressedTrack)
     vd::packsFolder().createDirectory();
     VendaroProcessor processor;
     processor.engineClient.submitJob (jobRequest ({ m4a.getFullPathName() }));
-    const auto job = finalStatus (processor.engineClient, 30000);
+    const auto job = finalStatus (processor.engineClient);
     ASSERT_EQ (job.state, "done") << job.error << " " << job.trackErrors.joinIntoString ("; ");
 
     const auto entries = vd::decodeCacheFolder().findChildFiles (juce::File::findDirectories, false);

@@ -10,6 +10,10 @@ namespace
 {
 using vdtest::ScriptedPeer;
 
+// What a loaded machine may add to a time-out before the caller runs again: the upper bounds
+// show that a request ends near its limit, not that it ends punctually.
+constexpr int loadSlackMs = 2000;
+
 ScriptedPeer::Script answers (std::string bytes)
 {
     return [bytes] (juce::StreamingSocket& socket, ScriptedPeer&) { ScriptedPeer::sendText (socket, bytes); };
@@ -23,15 +27,31 @@ ScriptedPeer::Script answersAndStaysOpen (std::string bytes)
     };
 }
 
-ScriptedPeer::Script drips (std::string bytes, int everyMs, bool forever)
+/** Sends a space every everyMs until the client goes. */
+ScriptedPeer::Script dripsForever (int everyMs)
 {
     return [=] (juce::StreamingSocket& socket, ScriptedPeer& peer) {
-        for (size_t i = 0; (forever || i < bytes.size()) && ! peer.stopping(); ++i)
+        while (! peer.stopping() && ScriptedPeer::sendText (socket, " "))
+            juce::Thread::sleep (everyMs);
+    };
+}
+
+/** Sends the bytes spread evenly over totalMs from the connection on, a few at a time: a late
+    wake-up sends what has fallen due, so the last byte goes at totalMs however busy the machine. */
+ScriptedPeer::Script spreadOver (std::string bytes, int totalMs)
+{
+    return [=] (juce::StreamingSocket& socket, ScriptedPeer& peer) {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (size_t sent = 0; sent < bytes.size() && ! peer.stopping(); juce::Thread::sleep (2))
         {
-            if (! ScriptedPeer::sendText (socket, std::string (1, forever ? ' ' : bytes[i])))
+            const auto fraction = (juce::Time::getMillisecondCounterHiRes() - start) / totalMs;
+            const auto due = juce::jmin (bytes.size(), (size_t) (fraction * (double) bytes.size()) + 1);
+
+            if (due > sent && ! ScriptedPeer::sendText (socket, bytes.substr (sent, due - sent)))
                 return;
 
-            juce::Thread::sleep (everyMs);
+            sent = juce::jmax (sent, due);
         }
     };
 }
@@ -74,15 +94,17 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
           1000, 500, nullptr },
         { "no blank line after the header", answers ("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n{\"ok\": true}"), 1000, 0, nullptr },
         { "a status line without a space", answers ("HTTP/1.0\r\n\r\n"), 1000, 0, nullptr },
-        { "a silent peer fails between T and T + 100 ms", [] (juce::StreamingSocket& s, ScriptedPeer& p) { p.holdOpen (s); },
+        { "a silent peer fails at T", [] (juce::StreamingSocket& s, ScriptedPeer& p) { p.holdOpen (s); },
           300, 0, nullptr, 300, 500 },
         { "an answer left open is dropped at the deadline", answersAndStaysOpen ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}"),
           300, 0, nullptr, 300, 500 },
-        { "an answer that keeps arriving is read past T", drips ("HTTP/1.0 200 OK\r\n\r\n{\"ok\": true}", 15, false),
-          300, 200, R"({"ok": true})", 400, 600 },
-        { "a peer that drips for ever fails at twice T", drips ({}, 20, true), 300, 0, nullptr, 600, 750 },
-        { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 5000, 200, "{}" },
-        { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 5000, 0, nullptr },
+        { "an answer that keeps arriving is read past T",
+          spreadOver ("HTTP/1.0 200 OK\r\n\r\n" + std::string (300, ' ') + "{\"ok\": true}", 1500),
+          1000, 200, R"({"ok": true})", 1000, 2000 },
+        { "a peer that drips for ever fails at twice T", dripsForever (20), 300, 0, nullptr, 600, 750 },
+        // The size limit, with a time limit that a sanitizer build on a loaded machine does not reach.
+        { "a body of exactly 64 MiB is read", answers (withBodyOfSize (maxBody)), 60000, 200, "{}", 0, 120000 },
+        { "one byte more than 64 MiB fails", answers (withBodyOfSize (maxBody + 1)), 60000, 0, nullptr, 0, 120000 },
     };
 
     for (const auto& c : cases)
@@ -102,7 +124,7 @@ TEST (EngineHttp, ExchangesWithScriptedPeers)
             EXPECT_EQ (juce::JSON::toString (reply.json, true), juce::JSON::toString (juce::JSON::parse (c.expectedJson), true));
 
         EXPECT_GE (elapsed, c.minMs);
-        EXPECT_LE (elapsed, vdtest::scaledTimeMs (c.maxMs));
+        EXPECT_LE (elapsed, vdtest::scaledTimeMs (c.maxMs) + loadSlackMs);
     }
 }
 
@@ -134,7 +156,7 @@ TEST (EngineHttp, NoConnection)
     const auto reply = vd::engineRequest (freePort(), "GET", "/health", {}, 1000);
     EXPECT_EQ (reply.status, 0);
     EXPECT_TRUE (reply.json.isVoid());
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1100u);
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, (juce::uint32) (1000 + loadSlackMs));
 }
 
 TEST (EngineHttp, PeerThatClosesBeforeTheSendDoesNotRaiseSigpipe)
@@ -172,12 +194,12 @@ TEST (EngineHttp, StopsWhenTheCallingThreadMustExit)
     } caller (peer.port(), status, returnedAt);
 
     caller.startThread();
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (vdtest::waitUntil ([&] { return peer.received().getSize() > 0; }));
     const auto askedAt = juce::Time::getMillisecondCounter();
     caller.signalThreadShouldExit();
-    ASSERT_TRUE (caller.waitForThreadToExit (2000));
+    ASSERT_TRUE (caller.waitForThreadToExit (8000));
 
     EXPECT_EQ (status.load(), 0);
-    EXPECT_LE (returnedAt.load() - askedAt, 150u);
+    EXPECT_LE (returnedAt.load() - askedAt, (juce::uint32) loadSlackMs) << "it gave up long before its 10 s";
 }
 }

@@ -12,9 +12,12 @@ TEST (ExportJobs, RunOffTheCallingThreadAndAreWaitedForWhenTheirOwnerGoes)
     std::atomic<int> finished { 0 };
     std::atomic<bool> onCaller { false };
     const auto caller = juce::Thread::getCurrentThreadId();
+    juce::WaitableEvent go (true);
 
+    // Each export waits for the test's word, then takes a while, so that its owner goes first.
     auto slowExport = [&] {
         onCaller = onCaller || juce::Thread::getCurrentThreadId() == caller;
+        go.wait (-1);
         juce::Thread::sleep (300);
         ++finished;
     };
@@ -24,6 +27,7 @@ TEST (ExportJobs, RunOffTheCallingThreadAndAreWaitedForWhenTheirOwnerGoes)
         jobs.start (slowExport);
         jobs.start (slowExport);
         EXPECT_EQ (finished.load(), 0);
+        go.signal();
     }
 
     EXPECT_EQ (finished.load(), 2);

@@ -248,7 +248,8 @@ protected:
 
     juce::String itemShown() const
     {
-        vdtest::runMessageLoopUntil ([this] { return shown.existsAsFile(); }, 5000);
+        // The stub makes the file before it writes the line: wait for the whole line.
+        vdtest::runMessageLoopUntil ([this] { return shown.loadFileAsString().endsWithChar ('\n'); }, 10000);
         return juce::URL::removeEscapeChars (shown.loadFileAsString().trim().fromFirstOccurrenceOf ("file://", false, false));
     }
 };

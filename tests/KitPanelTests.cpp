@@ -667,9 +667,11 @@ TEST_F (GuiKitExport, AKitFolderHoldsTheNumberedWavsAndTheRackAndIsShown)
     EXPECT_FALSE (kitFolder.getChildFile ("02 C#1 01.wav").exists()) << "an empty pad leaves its number out";
     EXPECT_TRUE (kitFolder.getChildFile ("03 D1 01.wav").existsAsFile());
 
-    ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return revealLog.existsAsFile(); }, 3000));
-    const auto shown = revealLog.loadFileAsString();
-    EXPECT_TRUE (shown.contains (kitFolder.getFullPathName()) || shown.contains (juce::URL (kitFolder).toString (false))) << shown;
+    // Wait for this folder's line: the log may also get a late line from an earlier test's export.
+    EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] {
+        const auto shown = revealLog.loadFileAsString();
+        return shown.contains (kitFolder.getFullPathName()) || shown.contains (juce::URL (kitFolder).toString (false));
+    }, 10000)) << revealLog.loadFileAsString();
 
     page.exportKitInto (target.getChildFile ("missing"));
     EXPECT_EQ (page.getStatusText(), "Kit written to Drums Kit 2") << "a folder that is gone ends the export silently";

@@ -694,7 +694,8 @@ protected:
     {
         vd::supportFolder().createDirectory();
         vd::supportFolder().getChildFile ("engine.json").deleteFile();
-        vd::supportFolder().getChildFile ("standin-script.txt").replaceWithText ("step:450");
+        // A job stops at the stems until the test moves it on (see AWholeJobIsFollowed...).
+        setScript ("step:20,hold:separate");
     }
 
     ~GuiMakePanelJob() override
@@ -711,6 +712,11 @@ protected:
     }
 
     JobStatus job() const { return processor->engineClient.jobStatus(); }
+
+    static void setScript (const juce::String& script)
+    {
+        vd::supportFolder().getChildFile ("standin-script.txt").replaceWithText (script);
+    }
 
     /** The page on a dark ground, in English and Japanese, as PNG files in the build folder. */
     std::vector<juce::Image> snapshots (const juce::String& name)
@@ -813,7 +819,12 @@ TEST_F (GuiMakePanelJob, AWholeJobIsFollowedAndItsPackHandedOnOnce)
     EXPECT_EQ (vdtest::pairsOf (page->getTracks()), tracksBefore);
     EXPECT_EQ (page->getNameEditor().getText(), "First Pack");
 
-    for (const auto* stage : { "Separating stems", "Cutting loops", "Writing the pack" })
+    // Each stage is held until its snapshots are taken; the last one lets the job finish.
+    const std::pair<const char*, const char*> stages[] = { { "Separating stems", "step:20,hold:loops" },
+                                                           { "Cutting loops", "step:20,hold:write" },
+                                                           { "Writing the pack", "step:20" } };
+
+    for (const auto& [stage, next] : stages)
     {
         ASSERT_TRUE (vdtest::runMessageLoopUntil ([&] { return job().stage == stage || ! vd::isJobActive (job()); }, 20000)) << stage;
         ASSERT_TRUE (vd::isJobActive (job())) << stage;
@@ -826,6 +837,8 @@ TEST_F (GuiMakePanelJob, AWholeJobIsFollowedAndItsPackHandedOnOnce)
             EXPECT_GT (pixelsLike (image, { areas.contentsArea.getX() + 18, areas.contentsArea.getY() + 64, 120, 84 }, juce::Colour (0xffff9e33), 60), 100) << stage;
             EXPECT_EQ (accentPixels (image, areas.contentsArea, juce::Colour (0xffff9e33)), 0) << stage;
         }
+
+        setScript (next);
     }
 
     ASSERT_TRUE (vdtest::runMessageLoopUntil ([this] { return ! vd::isJobActive (job()); }, 20000));

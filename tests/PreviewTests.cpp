@@ -97,17 +97,7 @@ std::vector<int> onsets (const float* samples, int frames, float threshold, int 
 /** Waits until the preview worker has written the whole of the loaded preview. */
 bool waitUntilWritten (VendaroProcessor& processor)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-    while (! processor.previewSound->frames->isComplete())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
-
-    return true;
+    return vdtest::waitUntil ([&] { return processor.previewSound->frames->isComplete(); });
 }
 
 /** A processor at 48 kHz with a host play head the test moves. */

@@ -123,13 +123,7 @@ struct Host
 
     vd::LoopFrames& frames() { return *processor->previewSound->frames; }
 
-    bool waitUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 20000 && ! condition(); ++i)
-            juce::Thread::sleep (1);
-
-        return condition();
-    }
+    bool waitUntil (const std::function<bool()>& condition) { return vdtest::waitUntil (condition); }
 };
 }
 

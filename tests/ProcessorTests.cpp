@@ -261,3 +261,53 @@ TEST (ProcessorFixedAnswers, AsAHostSeesThem)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_TRUE (processor.engineClient.isThreadRunning());
 }
+
+TEST (KeyboardNotes, CarryPressesAndReleasesInOrderAndDropWhatFindsTheRingFull)
+{
+    juce::MidiKeyboardState keyboard;
+    vd::KeyboardNotes notes (keyboard);
+    keyboard.noteOn (2, 60, 0.5f);
+    keyboard.noteOff (2, 60, 0.0f);
+    keyboard.noteOn (1, 61, 1.0f);
+
+    juce::MidiBuffer midi;
+    notes.addTo (midi);
+    juce::StringArray seen;
+
+    for (const auto event : midi)
+        seen.add (juce::String (event.samplePosition) + " " + event.getMessage().getDescription());
+
+    EXPECT_EQ (seen.joinIntoString (", "), "0 Note on C3 Velocity 64 Channel 2, 0 Note off C3 Velocity 0 Channel 2, "
+                                           "0 Note on C#3 Velocity 127 Channel 1");
+
+    midi.clear();
+    notes.addTo (midi);
+    EXPECT_EQ (midi.getNumEvents(), 0) << "each note is delivered once";
+
+    for (int i = 0; i < vd::KeyboardNotes::capacity + 10; ++i)
+        keyboard.noteOn (1, i % 128, 0.5f);
+
+    notes.addTo (midi);
+    EXPECT_EQ (midi.getNumEvents(), vd::KeyboardNotes::capacity);
+}
+
+TEST (KeyboardNotes, HostNotesLightTheKeysAndDoNotComeBack)
+{
+    juce::MidiKeyboardState keyboard;
+    vd::KeyboardNotes notes (keyboard);
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::noteOn (3, 50, 0.5f), 0);
+    host.addEvent (juce::MidiMessage::noteOn (3, 52, 0.5f), 4);
+    host.addEvent (juce::MidiMessage::controllerEvent (3, 1, 10), 5);
+    host.addEvent (juce::MidiMessage::noteOff (3, 52), 8);
+
+    notes.showPlayed (host);
+    EXPECT_FALSE (keyboard.isNoteOn (3, 50)) << "the audio block does not touch the state";
+    notes.markPlayedNotes();
+    EXPECT_TRUE (keyboard.isNoteOn (3, 50));
+    EXPECT_FALSE (keyboard.isNoteOn (3, 52));
+
+    juce::MidiBuffer block;
+    notes.addTo (block);
+    EXPECT_EQ (block.getNumEvents(), 0) << "a host note is not played a second time";
+}

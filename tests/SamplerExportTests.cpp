@@ -118,8 +118,9 @@ TEST_F (GuiSamplerExport, TheWavTakesTheSettingsOfTheMomentOfTheChoiceAndIsShown
     EXPECT_EQ (reader->lengthInSamples, 22050);
     EXPECT_EQ (reader->metadataValues.getValue ("MidiUnityNote", ""), "62");
 
-    EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] { return revealed.existsAsFile(); }, 2000));
-    EXPECT_TRUE (revealed.loadFileAsString().contains (wavFolder.getFullPathName()));
+    // The stub makes the file before it writes the line: wait for the line.
+    EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] { return revealed.loadFileAsString().contains (wavFolder.getFullPathName()); }, 10000))
+        << revealed.loadFileAsString();
 }
 
 TEST_F (GuiSamplerExport, TheWavStaysInTheChosenFolderWhateverTheStoredName)

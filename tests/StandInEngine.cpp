@@ -23,6 +23,11 @@
 //   headerless            the body without a status line and header
 //   oversized             more than 64 MiB of white space before the JSON body
 //   step:MS               time of one job step (default 40)
+//   hold                  a new job stays queued while the script says so
+//   hold:STAGE            a job stops at the stage with this id ("separate", "loops", ...)
+//                         while the script says so; tests move jobs on by rewriting the script
+//   stall                 read the request, log "stalled METHOD PATH", answer only once the
+//                         script no longer says so (limit it with @/path-prefix)
 //   idle-exit:MS          exit after MS without a request (default 60000)
 
 #include "packs/Folders.h"
@@ -106,6 +111,15 @@ struct Script
     }
 
     bool has (const char* name) const { return find (name) != nullptr; }
+
+    bool holds (const juce::String& stageId) const
+    {
+        for (const auto& fault : faults)
+            if (fault.name == "hold" && fault.value == stageId)
+                return true;
+
+        return false;
+    }
 
     int number (const char* name, int fallback) const
     {
@@ -387,6 +401,18 @@ struct Job
 
 std::atomic<bool> modelDownloaded { false };
 
+/** Waits while the script holds the job at the stage (at most ten minutes, so that a test that
+    went away leaves no engine behind); false when the job was cancelled meanwhile. */
+bool waitWhileHeld (const Job& job, const juce::String& stageId)
+{
+    const auto limit = Clock::now() + std::chrono::minutes (10);
+
+    while (! job.cancelRequested && Script().holds (stageId) && Clock::now() < limit)
+        sleepMs (10);
+
+    return ! job.cancelRequested;
+}
+
 void runJob (std::shared_ptr<Job> job, int stepMs)
 {
     const auto step = [&] (const juce::String& stage, const juce::String& stageId, double percent) {
@@ -394,6 +420,10 @@ void runJob (std::shared_ptr<Job> job, int stepMs)
             return false;
 
         job->set (stage, stageId, percent);
+
+        if (! waitWhileHeld (*job, stageId))
+            return false;
+
         sleepMs (stepMs);
         return ! job->cancelRequested.load();
     };
@@ -407,7 +437,7 @@ void runJob (std::shared_ptr<Job> job, int stepMs)
 
     sleepMs (stepMs);
     const auto trackCount = (int) inputsOf (job->request["sources"]).size();
-    auto going = step ("Loading", "load", 2.0);
+    auto going = waitWhileHeld (*job, {}) && step ("Loading", "load", 2.0);
 
     if (going && ! modelDownloaded.exchange (true))
     {
@@ -689,9 +719,13 @@ private:
 
         if (script.has ("silent"))
         {
+            logLine ("silent " + request->method + " " + request->path);
             holdOpen (*socket);
             return;
         }
+
+        if (script.has ("stall"))
+            stall (*request);
 
         if (const auto delay = script.number ("slow", 0); delay > 0)
             sleepMs (delay);
@@ -710,6 +744,24 @@ private:
 
         if (const auto limit = script.number ("restart-after", 0); limit > 0 && ++answered == limit)
             restartWanted = true;
+    }
+
+    /** Waits while the script stalls the request's path, at most a minute. */
+    static void stall (const Request& request)
+    {
+        logLine ("stalled " + request.method + " " + request.path);
+        const auto limit = Clock::now() + std::chrono::minutes (1);
+
+        while (Clock::now() < limit)
+        {
+            Script script;
+            script.path = request.path;
+
+            if (! script.has ("stall"))
+                return;
+
+            sleepMs (10);
+        }
     }
 
     static void sendAnswer (juce::StreamingSocket& socket, const Answer& answer, const Script& script)

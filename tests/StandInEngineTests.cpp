@@ -42,15 +42,12 @@ public:
     /** The port once engine.json names one, or 0. */
     int waitForPort (int previousPort = 0) const
     {
-        for (int i = 0; started && i < 500; ++i)
-        {
-            if (const auto port = vd::readEnginePort(); port > 0 && port != previousPort)
-                return port;
-
-            juce::Thread::sleep (10);
-        }
-
-        return 0;
+        int port = 0;
+        vdtest::waitUntil ([&] {
+            port = vd::readEnginePort();
+            return ! started || (port > 0 && port != previousPort);
+        });
+        return started && port != previousPort ? port : 0;
     }
 
     static juce::File engineFile() { return vd::supportFolder().getChildFile ("engine.json"); }
@@ -121,7 +118,7 @@ juce::String anyValidRequest()
 /** The path of a job the engine took, or empty. */
 juce::String submitAnyJob (int port)
 {
-    const auto submitted = vd::engineRequest (port, "POST", "/jobs", anyValidRequest(), 3000);
+    const auto submitted = vd::engineRequest (port, "POST", "/jobs", anyValidRequest(), 10000);
     return submitted.status == 201 ? vd::jobPath (submitted.json["id"].toString()) : juce::String();
 }
 
@@ -136,11 +133,12 @@ TEST (StandInEngine, MakesAPackFromStartToDone)
     for (int i = 0; i < files.size(); ++i)
         writeTestWav (juce::File (files[i]), 220.0f * (float) (i + 1));
 
-    StandIn engine ("step:20");
+    // The job stops at the model download and at the stems until the test has seen them.
+    StandIn engine ("step:20,hold:download");
     const auto port = engine.waitForPort();
     ASSERT_GT (port, 0);
 
-    const auto health = vd::engineRequest (port, "GET", "/health", {}, 1500);
+    const auto health = vd::engineRequest (port, "GET", "/health", {}, 10000);
     EXPECT_EQ (health.status, 200);
     EXPECT_TRUE ((bool) health.json.getProperty ("ok", false));
 
@@ -154,16 +152,22 @@ TEST (StandInEngine, MakesAPackFromStartToDone)
     std::set<juce::String> states { job.state }, stageIds;
     int mostTracks = 0;
 
-    for (int polls = 0; vd::isJobActive (job) && polls < 500; ++polls)
-    {
-        juce::Thread::sleep (10);
-        const auto reply = vd::engineRequest (port, "GET", vd::jobPath (job.id), {}, 3000);
-        ASSERT_EQ (reply.status, 200);
+    const std::pair<const char*, const char*> moveOn[] = { { "download", "step:20,hold:separate" }, { "separate", "step:20" } };
+    size_t held = 0;
+
+    EXPECT_TRUE (vdtest::waitUntil ([&] {
+        const auto reply = vd::engineRequest (port, "GET", vd::jobPath (job.id), {}, 10000);
+        EXPECT_EQ (reply.status, 200);
         vd::applyJobJson (job, reply.json, outDir);
         states.insert (job.state);
         stageIds.insert (job.stageId);
         mostTracks = juce::jmax (mostTracks, job.tracks);
-    }
+
+        if (held < std::size (moveOn) && job.stageId == moveOn[held].first)
+            StandIn::scriptFile().replaceWithText (moveOn[held++].second);
+
+        return reply.status != 200 || ! vd::isJobActive (job);
+    }));
 
     EXPECT_EQ (job.state, "done") << job.error;
     EXPECT_TRUE (states.count ("running"));
@@ -259,20 +263,20 @@ TEST (StandInEngine, ScriptedFaults)
     const auto isVoid = [] (const EngineReply& reply) { EXPECT_TRUE (reply.json.isVoid()); };
 
     const FaultCase cases[] = {
-        { "health-never", "GET", "/health", 1500, 503, [] (auto& r) { EXPECT_FALSE ((bool) r.json.getProperty ("ok", true)); } },
-        { "refuse", "POST", "/jobs", 3000, 400, [&] (auto& r) { notTaken (r, "The stand-in engine refuses this job."); } },
-        { "refuse-bare", "POST", "/jobs", 3000, 503, [&] (auto& r) { notTaken (r, "The engine didn't take the job."); } },
-        { "no-id", "POST", "/jobs", 3000, 201, [&] (auto& r) { notTaken (r, "The engine didn't take the job."); } },
-        { "bad-id", "POST", "/jobs", 3000, 201, [&] (auto& r) { notTaken (r, "The engine didn't take the job."); } },
+        { "health-never", "GET", "/health", 10000, 503, [] (auto& r) { EXPECT_FALSE ((bool) r.json.getProperty ("ok", true)); } },
+        { "refuse", "POST", "/jobs", 10000, 400, [&] (auto& r) { notTaken (r, "The stand-in engine refuses this job."); } },
+        { "refuse-bare", "POST", "/jobs", 10000, 503, [&] (auto& r) { notTaken (r, "The engine didn't take the job."); } },
+        { "no-id", "POST", "/jobs", 10000, 201, [&] (auto& r) { notTaken (r, "The engine didn't take the job."); } },
+        { "bad-id", "POST", "/jobs", 10000, 201, [&] (auto& r) { notTaken (r, "The engine didn't take the job."); } },
         { "silent@/health", "GET", "/health", 300, 0, isVoid },
-        { "slow:400", "GET", "/health", 1000, 200, [] (auto& r) { EXPECT_TRUE ((bool) r.json["ok"]); } },
+        { "slow:400", "GET", "/health", 10000, 200, [] (auto& r) { EXPECT_TRUE ((bool) r.json["ok"]); } },
         { "slow:400", "GET", "/health", 200, 0, isVoid },
-        { "drip:8", "GET", "/health", 300, 200, [] (auto& r) { EXPECT_TRUE ((bool) r.json["ok"]); } },
+        { "drip:8", "GET", "/health", 10000, 200, [] (auto& r) { EXPECT_TRUE ((bool) r.json["ok"]); } },
         { "left-open", "GET", "/health", 300, 0, isVoid },
-        { "non-json", "GET", "/jobs", 1000, 200, isVoid },
+        { "non-json", "GET", "/jobs", 10000, 200, isVoid },
         { "headerless", "GET", "/health", 1000, 0, isVoid },
         { "oversized", "GET", "/health", 5000, 0, isVoid },
-        { "", "GET", "/jobs/job-9", 1000, 404, [] (auto& r) { EXPECT_TRUE (r.json["error"].isString()); } },
+        { "", "GET", "/jobs/job-9", 10000, 404, [] (auto& r) { EXPECT_TRUE (r.json["error"].isString()); } },
     };
 
     for (const auto& c : cases)
@@ -290,47 +294,47 @@ TEST (StandInEngine, ScriptedFaults)
 
 TEST (StandInEngine, HealthComesLate)
 {
-    StandIn engine ("health-late:400");
+    // Late by far more than a loaded machine takes from the engine's start to the first answer.
+    StandIn engine ("health-late:5000");
     const auto port = engine.waitForPort();
     ASSERT_GT (port, 0);
 
-    EXPECT_EQ (vd::engineRequest (port, "GET", "/health", {}, 1500).status, 503);
-    juce::Thread::sleep (450);
-    EXPECT_EQ (vd::engineRequest (port, "GET", "/health", {}, 1500).status, 200);
+    EXPECT_EQ (vd::engineRequest (port, "GET", "/health", {}, 10000).status, 503);
+    EXPECT_TRUE (vdtest::waitUntil ([&] { return vd::engineRequest (port, "GET", "/health", {}, 10000).status == 200; }));
 }
 
 TEST (StandInEngine, RestartForgetsJobsAndMovesToANewPort)
 {
-    StandIn engine ("restart-after:2, step:1000");
+    StandIn engine ("restart-after:2, hold");
     const auto port = engine.waitForPort();
     const auto path = submitAnyJob (port);
     ASSERT_FALSE (path.isEmpty());
-    EXPECT_EQ (vd::engineRequest (port, "GET", path, {}, 3000).status, 200);
+    EXPECT_EQ (vd::engineRequest (port, "GET", path, {}, 10000).status, 200);
 
     const auto newPort = engine.waitForPort (port);
     ASSERT_GT (newPort, 0);
     EXPECT_EQ (vd::engineRequest (port, "GET", "/health", {}, 500).status, 0);
-    EXPECT_EQ (vd::engineRequest (newPort, "GET", path, {}, 3000).status, 404);
-    EXPECT_EQ (vd::engineRequest (newPort, "GET", "/jobs", {}, 3000).json.size(), 0);
+    EXPECT_EQ (vd::engineRequest (newPort, "GET", path, {}, 10000).status, 404);
+    EXPECT_EQ (vd::engineRequest (newPort, "GET", "/jobs", {}, 10000).json.size(), 0);
 }
 
 TEST (StandInEngine, CancelAndJobList)
 {
-    StandIn engine ("step:1000");
+    StandIn engine ("hold");
     const auto port = engine.waitForPort();
     const auto path = submitAnyJob (port);
     ASSERT_FALSE (path.isEmpty());
 
-    const auto list = vd::engineRequest (port, "GET", "/jobs", {}, 3000);
+    const auto list = vd::engineRequest (port, "GET", "/jobs", {}, 10000);
     ASSERT_EQ (list.json.size(), 1);
     EXPECT_EQ (list.json[0]["state"].toString(), "queued");
 
-    const auto cancelled = vd::engineRequest (port, "POST", path + "/cancel", {}, 3000);
+    const auto cancelled = vd::engineRequest (port, "POST", path + "/cancel", {}, 10000);
     EXPECT_EQ (cancelled.status, 200);
     EXPECT_EQ (cancelled.json["state"].toString(), "cancelled");
     EXPECT_EQ (cancelled.json["stage"].toString(), "Cancelled");
 
-    EXPECT_EQ (vd::engineRequest (port, "POST", "/jobs", "{\"out_dir\": \"relative\"}", 3000).status, 400);
+    EXPECT_EQ (vd::engineRequest (port, "POST", "/jobs", "{\"out_dir\": \"relative\"}", 10000).status, 400);
 }
 
 TEST (StandInEngine, FailsAJobWhoseTracksCannotBeRead)
@@ -341,13 +345,12 @@ TEST (StandInEngine, FailsAJobWhoseTracksCannotBeRead)
 
     const auto outDir = workFolder ("any");
     JobStatus job;
-    vd::applySubmissionReply (job, vd::engineRequest (port, "POST", "/jobs", anyValidRequest(), 3000), outDir);
+    vd::applySubmissionReply (job, vd::engineRequest (port, "POST", "/jobs", anyValidRequest(), 10000), outDir);
 
-    for (int polls = 0; vd::isJobActive (job) && polls < 300; ++polls)
-    {
-        juce::Thread::sleep (10);
-        vd::applyJobJson (job, vd::engineRequest (port, "GET", vd::jobPath (job.id), {}, 3000).json, outDir);
-    }
+    EXPECT_TRUE (vdtest::waitUntil ([&] {
+        vd::applyJobJson (job, vd::engineRequest (port, "GET", vd::jobPath (job.id), {}, 10000).json, outDir);
+        return ! vd::isJobActive (job);
+    }));
 
     EXPECT_EQ (job.state, "error");
     EXPECT_EQ (job.error, "None of the tracks could be read.");

@@ -77,6 +77,11 @@ void prepareBareDisplay();
     (the sanitizer builds run several times slower). */
 int scaledTimeMs (int milliseconds);
 
+/** Waits (without the message loop) until the condition holds or the time is up (scaled as
+    scaledTimeMs does), looking every few milliseconds; returns whether the condition held. The
+    limit is for a test that went wrong: set it far above what a loaded machine needs. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 60000);
+
 /** Dispatches messages on this (the message) thread until the condition holds or the time is up
     (scaled as scaledTimeMs does); returns whether the condition held. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);

@@ -124,9 +124,9 @@ void VendaroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
-    // The keyboard state takes its own short lock here; it is held only while the
-    // pending on-screen notes are copied into the block's MIDI.
-    keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
+    // The on-screen keyboard's notes come and go through rings: its state's lock is the message thread's.
+    keyboardNotes.showPlayed (midi);
+    keyboardNotes.addTo (midi);
     noteOnCount += vd::countNoteOns (midi);
 
     const int target = midiTarget.load();

@@ -6,6 +6,7 @@
 #include "engine/EngineClient.h"
 #include "packs/ExportJobs.h"
 #include "processor/AuditionNote.h"
+#include "processor/KeyboardNotes.h"
 #include "processor/KitPlayer.h"
 #include "processor/PreviewSound.h"
 #include "processor/PreviewWorker.h"
@@ -124,6 +125,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
     vd::AuditionNote samplerAudition { keyboardState };
+    vd::KeyboardNotes keyboardNotes { keyboardState };
     std::atomic<int> midiTarget { 0 };
     std::atomic<int> noteOnCount { 0 };
     std::atomic<float> volume { 0.8f };
