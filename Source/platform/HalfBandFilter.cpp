@@ -53,12 +53,12 @@ void HalfBandFilter::reset (int channels, Direction d)
 
 int HalfBandFilter::lookBack() const noexcept
 {
-    return direction == Direction::halve ? 2 * taps - 1 : taps - 1;
+    return direction == Direction::twice ? taps - 1 : 2 * taps - 1;
 }
 
 int HalfBandFilter::lookAhead() const noexcept
 {
-    return direction == Direction::halve ? 2 * taps - 1 : taps;
+    return direction == Direction::twice ? taps : 2 * taps - 1;
 }
 
 void HalfBandFilter::push (const float* const* input, int frames)
@@ -85,13 +85,13 @@ void HalfBandFilter::end()
 
 int HalfBandFilter::ready() const noexcept
 {
-    // Output frame n needs input up to 2n (halving) or n / 2 (doubling) plus lookAhead().
+    // Output frame n needs input up to 2n (halving), n / 2 (doubling) or n plus lookAhead().
     const auto room = pushed + (ended ? lookAhead() : 0) - lookAhead() - 1;
 
     if (room < 0)
         return 0;
 
-    const auto last = direction == Direction::halve ? room / 2 : 2 * room + 1;
+    const auto last = direction == Direction::halve ? room / 2 : direction == Direction::twice ? 2 * room + 1 : room;
     return (int) std::max (0LL, last + 1 - pulled);
 }
 
@@ -123,6 +123,16 @@ float HalfBandFilter::doubled (int channel, int at, int frame) const noexcept
     return sum;
 }
 
+float HalfBandFilter::upper (int channel, int at) const noexcept
+{
+    return queued[(size_t) channel][(size_t) at] - halved (channel, at);
+}
+
+long long HalfBandFilter::inputFrameOf (long long frame) const noexcept
+{
+    return direction == Direction::halve ? 2 * frame : direction == Direction::twice ? frame / 2 : frame;
+}
+
 int HalfBandFilter::pull (float* const* output, int frames)
 {
     const auto count = std::min (std::max (frames, 0), ready());
@@ -130,16 +140,18 @@ int HalfBandFilter::pull (float* const* output, int frames)
     for (int i = 0; i < count; ++i)
     {
         const auto n = pulled + i;
-        const auto centre = (int) ((direction == Direction::halve ? 2 * n : n / 2) - dropped);
+        const auto centre = (int) (inputFrameOf (n) - dropped);
 
         for (size_t c = 0; c < queued.size(); ++c)
-            output[c][i] = direction == Direction::halve ? halved ((int) c, centre) : doubled ((int) c, centre, (int) (n % 2));
+            output[c][i] = direction == Direction::halve ? halved ((int) c, centre)
+                         : direction == Direction::twice ? doubled ((int) c, centre, (int) (n % 2))
+                                                         : upper ((int) c, centre);
     }
 
     pulled += count;
 
     // Frames no output still to come reads are let go now and then.
-    const auto needed = (direction == Direction::halve ? 2 * pulled : pulled / 2) - lookBack();
+    const auto needed = inputFrameOf (pulled) - lookBack();
 
     if (needed - dropped >= dropAfter)
     {

@@ -5,16 +5,18 @@
 namespace vd
 {
 /** Halves or doubles the rate of a signal with a linear-phase half-band filter (flat to
-    0.44 of the lower rate, more than 70 dB down from 0.56), a block at a time, without delay:
-    frame n at the lower rate lines up with frame 2n at the higher. The frames before the
-    first are taken as silence, and so are those after the last once the stream is ended. */
+    0.44 of the lower rate, more than 60 dB down from 0.56), or keeps only what that filter
+    takes out, a block at a time, without delay: frame n at the lower rate lines up with
+    frame 2n at the higher. The frames before the first are taken as silence, and so are
+    those after the last once the stream is ended. */
 class HalfBandFilter
 {
 public:
     enum class Direction
     {
         halve,
-        twice
+        twice,
+        upperBand // the same rate, less what halving keeps
     };
 
     /** Starts a new stream of channels (1..8) in place of any earlier one. */
@@ -39,6 +41,8 @@ private:
     int lookAhead() const noexcept;
     float halved (int channel, int at) const noexcept;
     float doubled (int channel, int at, int frame) const noexcept;
+    float upper (int channel, int at) const noexcept;
+    long long inputFrameOf (long long outputFrame) const noexcept;
 
     Direction direction = Direction::halve;
     std::vector<std::vector<float>> queued; // per channel, from lookBack() frames before the next output on

@@ -1,5 +1,6 @@
 #include "platform/TimeStretcher.h"
 
+#include "platform/GrainStretcher.h"
 #include "platform/HalfBandFilter.h"
 
 #include <rubberband/RubberBandStretcher.h>
@@ -24,8 +25,12 @@ namespace
 
     /** Rates from which the engine is given a quarter of the rate, and the sound at half its
         rate: what lies above a quarter of the rate (22 kHz and up) is not heard, and the
-        stretch costs less than half as much. */
+        stretch costs less than half as much. That upper band is stretched by grains, which
+        keeps its level (a bright hat's tail stays as loud). */
     constexpr double highRate = 88200.0;
+
+    /** The hop of the grains of the upper band. */
+    constexpr double grainHopSeconds = 0.002;
 
     /** The rate Rubber Band sizes its windows for. At 88.2 kHz and above its windows are
         long enough to move clicks ahead of their beat by up to 19 ms at ratio 2.5; sized
@@ -52,7 +57,7 @@ namespace
             const auto wantedChannels = std::max (channels, 1);
             const auto rate = (size_t) engineRate (sampleRate);
             const auto options = optionsFor (detail, sampleRate);
-            halved = sampleRate >= highRate && detail == Detail::tones;
+            halved = sampleRate >= highRate;
             const auto engineInput = halved ? (std::max (inputFrames, 0) + 1) / 2 : std::max (inputFrames, 0);
             const auto engineOutput = halved ? (std::max (outputFrames, 0) + 1) / 2 : std::max (outputFrames, 0);
             const auto ratio = engineInput > 0 ? (double) engineOutput / (double) engineInput : 1.0;
@@ -74,11 +79,14 @@ namespace
                 stretcher = std::make_unique<RubberBandStretcher> (rate, (size_t) numChannels, options, ratio, 1.0);
                 stretcher->setMaxProcessSize ((size_t) maxBlockFrames);
                 halfRate.setSize (numChannels, maxBlockFrames);
+                fullRate.setSize (numChannels, maxBlockFrames);
             }
 
             stretcher->setExpectedInputDuration ((size_t) engineInput);
             down.reset (numChannels, HalfBandFilter::Direction::halve);
             up.reset (numChannels, HalfBandFilter::Direction::twice);
+            upperBand.reset (numChannels, HalfBandFilter::Direction::upperBand);
+            grains.begin (numChannels, inputFrames, outputFrames, (int) std::lround (sampleRate * grainHopSeconds));
         }
 
         void process (const float* const* input, int frames, bool last) override
@@ -92,9 +100,19 @@ namespace
             }
 
             down.push (input, frames);
+            upperBand.push (input, frames);
 
             if (last)
+            {
                 down.end();
+                upperBand.end();
+            }
+
+            while (upperBand.ready() > 0)
+                grains.push (fullRate.pointers(), upperBand.pull (fullRate.pointers(), maxBlockFrames));
+
+            if (last)
+                grains.end();
 
             while (down.ready() > 0 || last)
             {
@@ -113,7 +131,10 @@ namespace
             int got = 0;
 
             if (halved)
-                got = up.pull (output, takeHalfRate (wanted));
+            {
+                got = up.pull (output, std::min (takeHalfRate (wanted), grains.ready()));
+                grains.addTo (output, got);
+            }
             else if (const auto available = stretcher->available(); available > 0)
                 got = (int) stretcher->retrieve (output, (size_t) std::min (wanted, available));
 
@@ -125,7 +146,7 @@ namespace
         }
 
     private:
-        /** A few channels of frames at the lower rate, as the pointers the engine takes. */
+        /** A few channels of frames, as the pointers the engine takes. */
         struct Frames
         {
             void setSize (int channels, int frames)
@@ -180,8 +201,9 @@ namespace
         RubberBandStretcher::Options engineOptions = 0;
         int outputLeft = 0;
         bool finished = false, halved = false;
-        HalfBandFilter down, up;
-        Frames halfRate;
+        HalfBandFilter down, up, upperBand;
+        GrainStretcher grains;
+        Frames halfRate, fullRate;
     };
 }
 

@@ -1,0 +1,96 @@
+#include "platform/GrainStretcher.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vd
+{
+namespace
+{
+    constexpr long long dropAfter = 1 << 15;
+}
+
+void GrainStretcher::begin (int channels, int inputFrames, int outputFrames, int hopFrames)
+{
+    hop = std::max (hopFrames, 1);
+    inputPerOutput = outputFrames > 0 ? (double) std::max (inputFrames, 0) / outputFrames : 1.0;
+    queued.assign ((size_t) std::max (channels, 1), {});
+    pushed = dropped = done = 0;
+    ended = false;
+
+    // A sine rising over one hop and falling over the next: the squares of two grains that
+    // overlap sum to 1, so uncorrelated grains keep the level.
+    window.resize ((size_t) (2 * hop));
+
+    for (int j = 0; j < 2 * hop; ++j)
+        window[(size_t) j] = (float) std::sin (3.14159265358979323846 * (j + 0.5) / (2.0 * hop));
+}
+
+void GrainStretcher::push (const float* const* input, int frames)
+{
+    if (ended || frames <= 0)
+        return;
+
+    for (size_t c = 0; c < queued.size(); ++c)
+        queued[c].insert (queued[c].end(), input[c], input[c] + frames);
+
+    pushed += frames;
+}
+
+void GrainStretcher::end()
+{
+    ended = true;
+}
+
+long long GrainStretcher::sourceOf (long long grain) const noexcept
+{
+    // Grain g is centred on output frame g x hop and read round the input frame that lands there.
+    return std::llround ((double) (grain * hop) * inputPerOutput);
+}
+
+float GrainStretcher::sampleAt (int channel, long long frame) const noexcept
+{
+    const auto at = frame - dropped;
+    const auto& q = queued[(size_t) channel];
+    return at >= 0 && at < (long long) q.size() ? q[(size_t) at] : 0.0f;
+}
+
+int GrainStretcher::ready() const noexcept
+{
+    if (ended)
+        return 1 << 30;
+
+    // Output frame n is made of grains n / hop and n / hop + 1; the later reads up to hop frames past its source.
+    auto n = done;
+
+    while (sourceOf (n / hop + 1) + hop <= pushed)
+        n = (n / hop + 1) * hop;
+
+    return (int) std::min<long long> (n - done, 1 << 30);
+}
+
+void GrainStretcher::addTo (float* const* output, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto n = done + i;
+        const auto first = n / hop;
+        const auto offset = (int) (n - first * hop); // into the first grain's falling half
+        const auto from = sourceOf (first), next = sourceOf (first + 1);
+
+        for (size_t c = 0; c < queued.size(); ++c)
+            output[c][i] += window[(size_t) (hop + offset)] * sampleAt ((int) c, from + offset)
+                          + window[(size_t) offset] * sampleAt ((int) c, next + offset - hop);
+    }
+
+    done += frames;
+
+    if (const auto needed = sourceOf (done / hop) - hop; needed - dropped >= dropAfter)
+    {
+        for (auto& q : queued)
+            q.erase (q.begin(), q.begin() + (long) std::min<long long> (needed - dropped, (long long) q.size()));
+
+        dropped = needed;
+    }
+}
+}
