@@ -71,16 +71,26 @@ int GrainStretcher::ready() const noexcept
 
 void GrainStretcher::addTo (float* const* output, int frames)
 {
-    for (int i = 0; i < frames; ++i)
+    // One hop at a time: each output frame is the falling half of one grain and the rising half of the next.
+    for (int i = 0; i < frames;)
     {
         const auto n = done + i;
         const auto first = n / hop;
-        const auto offset = (int) (n - first * hop); // into the first grain's falling half
-        const auto from = sourceOf (first), next = sourceOf (first + 1);
+        const auto offset = (int) (n - first * hop);
+        const auto count = std::min (frames - i, hop - offset);
+        const auto from = sourceOf (first) + offset, next = sourceOf (first + 1) + offset - hop;
+        const auto* falling = window.data() + hop + offset;
+        const auto* rising = window.data() + offset;
 
         for (size_t c = 0; c < queued.size(); ++c)
-            output[c][i] += window[(size_t) (hop + offset)] * sampleAt ((int) c, from + offset)
-                          + window[(size_t) offset] * sampleAt ((int) c, next + offset - hop);
+        {
+            auto* out = output[c] + i;
+
+            for (int j = 0; j < count; ++j)
+                out[j] += falling[j] * sampleAt ((int) c, from + j) + rising[j] * sampleAt ((int) c, next + j);
+        }
+
+        i += count;
     }
 
     done += frames;

@@ -40,6 +40,27 @@ namespace
         static const auto c = oddTaps();
         return c;
     }
+
+    /** The low-passed input round centre[i x step] for i in 0 .. count - 1, tap by tap so that
+        each pass is a straight loop over the frames. */
+    template <int step>
+    void lowPass (const float* centre, int count, float* out)
+    {
+        const auto& c = coefficients();
+
+        for (int i = 0; i < count; ++i)
+            out[i] = 0.5f * centre[i * step];
+
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto tap = c[(size_t) k];
+            const auto* before = centre - 2 * k - 1;
+            const auto* after = centre + 2 * k + 1;
+
+            for (int i = 0; i < count; ++i)
+                out[i] += tap * (before[i * step] + after[i * step]);
+        }
+    }
 }
 
 void HalfBandFilter::reset (int channels, Direction d)
@@ -95,37 +116,52 @@ int HalfBandFilter::ready() const noexcept
     return (int) std::max (0LL, last + 1 - pulled);
 }
 
-float HalfBandFilter::halved (int channel, int at) const noexcept
+void HalfBandFilter::filterBlock (int channel, long long first, int count, float* out)
 {
-    const auto& q = queued[(size_t) channel];
-    const auto& c = coefficients();
-    auto sum = 0.5f * q[(size_t) at];
+    const auto* x = queued[(size_t) channel].data();
 
-    for (int k = 0; k < taps; ++k)
-        sum += c[(size_t) k] * (q[(size_t) (at - 2 * k - 1)] + q[(size_t) (at + 2 * k + 1)]);
+    if (direction == Direction::twice)
+    {
+        // Even output frames are the input's own; odd ones are summed from both sides.
+        const auto firstEven = (int) (first % 2);
+        const auto firstOdd = 1 - firstEven;
+        const auto* y = x + ((first + firstOdd) / 2 - dropped); // the input frame before the first odd one
 
-    return sum;
-}
+        const auto odds = (count - firstOdd + 1) / 2;
+        scratch.assign ((size_t) std::max (odds, 0), 0.0f);
+        auto* sums = scratch.data();
+        const auto& c = coefficients();
 
-float HalfBandFilter::doubled (int channel, int at, int frame) const noexcept
-{
-    const auto& q = queued[(size_t) channel];
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto tap = 2.0f * c[(size_t) k];
 
-    if (frame % 2 == 0)
-        return q[(size_t) at];
+            for (int m = 0; m < odds; ++m)
+                sums[m] += tap * (y[m - k] + y[m + 1 + k]);
+        }
 
-    const auto& c = coefficients();
-    float sum = 0.0f;
+        for (int i = firstEven; i < count; i += 2)
+            out[i] = x[(first + i) / 2 - dropped];
 
-    for (int k = 0; k < taps; ++k)
-        sum += 2.0f * c[(size_t) k] * (q[(size_t) (at - k)] + q[(size_t) (at + 1 + k)]);
+        for (int i = firstOdd, m = 0; i < count; i += 2, ++m)
+            out[i] = sums[m];
 
-    return sum;
-}
+        return;
+    }
 
-float HalfBandFilter::upper (int channel, int at) const noexcept
-{
-    return queued[(size_t) channel][(size_t) at] - halved (channel, at);
+    const auto* centre = x + (first * (direction == Direction::halve ? 2 : 1) - dropped);
+
+    if (direction == Direction::halve)
+    {
+        lowPass<2> (centre, count, out);
+    }
+    else
+    {
+        lowPass<1> (centre, count, out);
+
+        for (int i = 0; i < count; ++i)
+            out[i] = centre[i] - out[i];
+    }
 }
 
 long long HalfBandFilter::inputFrameOf (long long frame) const noexcept
@@ -137,16 +173,8 @@ int HalfBandFilter::pull (float* const* output, int frames)
 {
     const auto count = std::min (std::max (frames, 0), ready());
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto n = pulled + i;
-        const auto centre = (int) (inputFrameOf (n) - dropped);
-
-        for (size_t c = 0; c < queued.size(); ++c)
-            output[c][i] = direction == Direction::halve ? halved ((int) c, centre)
-                         : direction == Direction::twice ? doubled ((int) c, centre, (int) (n % 2))
-                                                         : upper ((int) c, centre);
-    }
+    for (size_t c = 0; c < queued.size(); ++c)
+        filterBlock ((int) c, pulled, count, output[c]);
 
     pulled += count;
 

@@ -39,12 +39,11 @@ public:
 private:
     int lookBack() const noexcept;
     int lookAhead() const noexcept;
-    float halved (int channel, int at) const noexcept;
-    float doubled (int channel, int at, int frame) const noexcept;
-    float upper (int channel, int at) const noexcept;
+    void filterBlock (int channel, long long firstFrame, int count, float* output);
     long long inputFrameOf (long long outputFrame) const noexcept;
 
     Direction direction = Direction::halve;
+    std::vector<float> scratch;
     std::vector<std::vector<float>> queued; // per channel, from lookBack() frames before the next output on
     long long pushed = 0, pulled = 0;       // input frames taken, output frames written
     long long dropped = 0;                  // input frames no longer queued
