@@ -86,3 +86,26 @@ TEST (HalfBandFilter, KeepsTheLowerBandInPlaceAndStopsTheUpper)
         EXPECT_LT (rmsOver (half, 200, half.size() - 200), 0.001) << hz << " Hz";
     }
 }
+
+// The upper band is what halving takes out: nothing of a heard tone, all of one above 27 kHz, in place.
+TEST (HalfBandFilter, UpperBandIsWhatHalvingTakesOut)
+{
+    const auto rate = 96000.0;
+    const int frames = 9600;
+
+    for (const auto hz : { 100.0, 5000.0, 19000.0 })
+    {
+        const auto upper = run (sine (hz, rate, frames), vd::HalfBandFilter::Direction::upperBand);
+        ASSERT_EQ (upper.size(), (size_t) frames);
+        EXPECT_LT (rmsOver (upper, 200, upper.size() - 200), 0.001) << hz << " Hz";
+    }
+
+    for (const auto hz : { 27000.0, 35000.0, 47000.0 })
+    {
+        const auto x = sine (hz, rate, frames);
+        const auto upper = run (x, vd::HalfBandFilter::Direction::upperBand);
+
+        for (size_t i = 200; i < upper.size() - 200; ++i)
+            ASSERT_NEAR (upper[i], x[i], 0.01) << hz << " Hz, frame " << i;
+    }
+}

@@ -19,7 +19,8 @@ void GrainStretcher::begin (int channels, int inputFrames, int outputFrames, int
     ended = false;
 
     // A sine rising over one hop and falling over the next: the squares of two grains that
-    // overlap sum to 1, so uncorrelated grains keep the level.
+    // overlap sum to 1, so uncorrelated grains keep the level. Grains that read the same
+    // frames (no stretch) are not windowed at all.
     window.resize ((size_t) (2 * hop));
 
     for (int j = 0; j < 2 * hop; ++j)
@@ -86,8 +87,12 @@ void GrainStretcher::addTo (float* const* output, int frames)
         {
             auto* out = output[c] + i;
 
-            for (int j = 0; j < count; ++j)
-                out[j] += falling[j] * sampleAt ((int) c, from + j) + rising[j] * sampleAt ((int) c, next + j);
+            if (next == from) // both grains read the same frames: the input as it is
+                for (int j = 0; j < count; ++j)
+                    out[j] += sampleAt ((int) c, from + j);
+            else
+                for (int j = 0; j < count; ++j)
+                    out[j] += falling[j] * sampleAt ((int) c, from + j) + rising[j] * sampleAt ((int) c, next + j);
         }
 
         i += count;
