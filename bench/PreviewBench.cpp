@@ -120,8 +120,7 @@ juce::File longFile()
 }
 
 // A 16 s loop of a kind (0 tone under clicks, 1 drums) stretched for a host at another
-// tempo; x_realtime is seconds of loop per second of one core, x_realtime_played seconds of
-// the stretched loop (as it plays in the host) per second.
+// tempo; x_realtime is seconds of the source loop per second of one core.
 static void BM_StretchLoop (benchmark::State& state)
 {
     const auto ratio = (double) state.range (0) / 100.0;
@@ -136,7 +135,6 @@ static void BM_StretchLoop (benchmark::State& state)
     }
 
     state.counters["x_realtime"] = benchmark::Counter (16.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["x_realtime_played"] = benchmark::Counter (16.0 * ratio * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_StretchLoop)->ArgNames ({ "ratio%", "rate", "kind" })
     ->ArgsProduct ({ { 80, 125, 200 }, { 44100, 96000 }, { 0, 1 } })

@@ -525,41 +525,45 @@ TEST (StretchLoop, CompactLoopStretchesLikeItsFloats)
     }
 }
 
+// At 96 kHz too, where the engine runs at half the rate.
 TEST (TimeStretcher, WritesExactlyTheFramesAskedForAndStaysAligned)
 {
-    const auto rate = 48000.0;
-    const int inFrames = 96000;
-    const auto input = clickTrain (2, inFrames, 24000, rate, 0.9f);
-
-    for (const auto outFrames : { 72001, 143999 })
+    for (const auto rate : { 48000.0, 96000.0 })
     {
-        const auto stretcher = vd::createTimeStretcher();
-        stretcher->begin (2, rate, inFrames, outFrames, vd::TimeStretcher::Detail::tones);
-        juce::AudioBuffer<float> output (2, outFrames + 4096);
-        int written = 0;
+        const auto inFrames = (int) (rate * 2.0);
+        const auto spacing = (int) (rate * 0.5);
+        const auto input = clickTrain (2, inFrames, spacing, rate, 0.9f);
 
-        const auto take = [&]
+        for (const auto outFrames : { inFrames * 3 / 4 + 1, inFrames * 3 / 2 - 1 })
         {
-            float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
-            const auto got = stretcher->retrieve (out, 4096);
-            written += got;
-            return got > 0;
-        };
+            const auto stretcher = vd::createTimeStretcher();
+            stretcher->begin (2, rate, inFrames, outFrames, vd::TimeStretcher::Detail::tones);
+            juce::AudioBuffer<float> output (2, outFrames + 4096);
+            int written = 0;
 
-        for (int fed = 0; fed < inFrames;)
-        {
-            const auto count = juce::jmin (1000, inFrames - fed);
-            const float* in[] = { input.getReadPointer (0, fed), input.getReadPointer (1, fed) };
-            fed += count;
-            stretcher->process (in, count, fed == inFrames);
-            while (take()) {}
+            const auto take = [&]
+            {
+                float* out[] = { output.getWritePointer (0, written), output.getWritePointer (1, written) };
+                const auto got = stretcher->retrieve (out, 4096);
+                written += got;
+                return got > 0;
+            };
+
+            for (int fed = 0; fed < inFrames;)
+            {
+                const auto count = juce::jmin (1000, inFrames - fed);
+                const float* in[] = { input.getReadPointer (0, fed), input.getReadPointer (1, fed) };
+                fed += count;
+                stretcher->process (in, count, fed == inFrames);
+                while (take()) {}
+            }
+
+            EXPECT_EQ (written, outFrames) << "every asked-for frame is written, and nothing after";
+
+            const auto clicks = onsets (output.getReadPointer (0), outFrames, 0.2f, 2000);
+            ASSERT_EQ (clicks.size(), 4u) << outFrames << ": " << ::testing::PrintToString (clicks);
+            for (size_t k = 0; k < clicks.size(); ++k)
+                EXPECT_NEAR (clicks[k], k * (double) spacing * outFrames / inFrames, rate * 0.005) << outFrames << ", click " << k;
         }
-
-        EXPECT_EQ (written, outFrames) << "every asked-for frame is written, and nothing after";
-
-        const auto clicks = onsets (output.getReadPointer (0), outFrames, 0.2f, 2000);
-        ASSERT_EQ (clicks.size(), 4u) << outFrames << ": " << ::testing::PrintToString (clicks);
-        for (size_t k = 0; k < clicks.size(); ++k)
-            EXPECT_NEAR (clicks[k], k * 24000.0 * outFrames / inFrames, rate * 0.005) << outFrames << ", click " << k;
     }
 }

@@ -13,7 +13,7 @@ namespace
     constexpr double leadSeconds = 0.001;        // a slice begins this long before its onset
     constexpr double joinSeconds = 0.003;        // head into stretched rest
     constexpr double fadeSeconds = 0.002;        // one slice into the next, before its cut
-    constexpr double marginSeconds = 0.02;       // fed to the stretcher before the rest
+    constexpr double marginSeconds = 0.01;       // fed to the stretcher before the rest
     constexpr double shortestRestSeconds = 0.005;
     constexpr double closestOnsetsSeconds = 0.02;
     constexpr double spareSeconds = 0.025;
