@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/Drawing.h"
+#include "look/Drawing.h"
 
 #include <chrono>
 

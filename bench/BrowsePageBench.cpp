@@ -1,7 +1,7 @@
 #include "BenchHelpers.h"
 
-#include "editor/Categories.h"
-#include "editor/LookAndFeel.h"
+#include "look/Categories.h"
+#include "look/LookAndFeel.h"
 #include "pages/BrowserPanel.h"
 #include "processor/VendaroProcessor.h"
 

@@ -1,8 +1,8 @@
 #include "BenchHelpers.h"
 
-#include "editor/Drawing.h"
-#include "editor/LookAndFeel.h"
 #include "engine/EngineClient.h"
+#include "look/Drawing.h"
+#include "look/LookAndFeel.h"
 #include "pages/MakePanel.h"
 #include "pages/MakeProgressView.h"
 #include "processor/VendaroProcessor.h"

@@ -1,6 +1,6 @@
 #include "BenchHelpers.h"
 
-#include "editor/LookAndFeel.h"
+#include "look/LookAndFeel.h"
 #include "pages/SamplerPanel.h"
 #include "processor/VendaroProcessor.h"
 

@@ -1,6 +1,6 @@
 // The update endpoint's answer: a release is dotted digits and https links, or empty.
 #include "FuzzHelpers.h"
-#include "editor/UpdateRelease.h"
+#include "window/UpdateRelease.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "Language.h"
-#include "editor/LookAndFeel.h"
+#include "look/LookAndFeel.h"
 #include "packs/Favourites.h"
 #include "packs/Folders.h"
 #include "pages/BrowserPanel.h"

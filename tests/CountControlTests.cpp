@@ -2,8 +2,8 @@
 
 #include "Language.h"
 #include "PageFixtures.h"
-#include "editor/Fonts.h"
-#include "pages/CountControl.h"
+#include "look/Fonts.h"
+#include "widgets/CountControl.h"
 
 #include <functional>
 

@@ -2,13 +2,13 @@
 
 #include "Language.h"
 #include "TestHelpers.h"
-#include "editor/HeaderLayout.h"
-#include "editor/SettingsMenu.h"
-#include "editor/StatusBanner.h"
 #include "engine/EngineClient.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
 #include "platform/UserFolders.h"
+#include "window/HeaderLayout.h"
+#include "window/SettingsMenu.h"
+#include "window/StatusBanner.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Fonts.h"
+#include "look/Categories.h"
+#include "look/Fonts.h"
 #include "WorldNames.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "BrowseFixtures.h"
 
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "BrowseFixtures.h"
 
-#include "editor/Categories.h"
+#include "look/Categories.h"
 #include "pages/SoundLabels.h"
 #include "platform/FileSystem.h"
 

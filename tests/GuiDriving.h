@@ -2,7 +2,7 @@
 
 #include "PageFixtures.h"
 #include "TestHelpers.h"
-#include "editor/TrayOverlay.h"
+#include "widgets/TrayOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

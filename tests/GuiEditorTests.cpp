@@ -4,13 +4,13 @@
 #include "PackFixtures.h"
 #include "PageFixtures.h"
 #include "TestHelpers.h"
-#include "editor/SettingsMenu.h"
-#include "editor/UpdateChecker.h"
-#include "editor/VendaroEditor.h"
 #include "packs/Folders.h"
 #include "packs/PackList.h"
 #include "packs/Settings.h"
 #include "processor/VendaroProcessor.h"
+#include "window/SettingsMenu.h"
+#include "window/UpdateChecker.h"
+#include "window/VendaroEditor.h"
 
 #include <atomic>
 #include <cmath>

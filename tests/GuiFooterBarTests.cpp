@@ -2,9 +2,9 @@
 
 #include "Language.h"
 #include "TestHelpers.h"
-#include "editor/FooterBar.h"
-#include "editor/LookAndFeel.h"
+#include "look/LookAndFeel.h"
 #include "packs/Settings.h"
+#include "window/FooterBar.h"
 
 namespace
 {

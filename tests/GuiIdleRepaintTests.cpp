@@ -2,7 +2,7 @@
 
 #include "BrowseFixtures.h"
 #include "SamplerPanelFixture.h"
-#include "editor/LookAndFeel.h"
+#include "look/LookAndFeel.h"
 #include "pages/BrowserPanel.h"
 #include "pages/KitPanel.h"
 #include "pages/MakePanel.h"

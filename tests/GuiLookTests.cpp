@@ -2,12 +2,12 @@
 
 #include "Language.h"
 #include "TestHelpers.h"
-#include "editor/Categories.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/Icons.h"
-#include "editor/LookAndFeel.h"
-#include "editor/TrayOverlay.h"
+#include "look/Categories.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
+#include "look/Icons.h"
+#include "look/LookAndFeel.h"
+#include "widgets/TrayOverlay.h"
 
 namespace
 {

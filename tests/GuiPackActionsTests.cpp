@@ -3,7 +3,6 @@
 #include "BrowseFixtures.h"
 #include "GuiDriving.h"
 #include "Language.h"
-#include "editor/VendaroEditor.h"
 #include "packs/Favourites.h"
 #include "packs/Folders.h"
 #include "packs/PackList.h"
@@ -11,6 +10,7 @@
 #include "platform/Trash.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
+#include "window/VendaroEditor.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,6 @@
 #include "Language.h"
 #include "PackFixtures.h"
 #include "PageFixtures.h"
-#include "editor/VendaroEditor.h"
 #include "packs/Favourites.h"
 #include "packs/Folders.h"
 #include "packs/PackList.h"
@@ -15,6 +14,7 @@
 #include "platform/Trash.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
+#include "window/VendaroEditor.h"
 
 #include <cmath>
 #include <csignal>

@@ -2,7 +2,7 @@
 
 #include "PageFixtures.h"
 
-#include "editor/Categories.h"
+#include "look/Categories.h"
 #include "pages/CandidateRow.h"
 #include "pages/Keys.h"
 #include "pages/SoundRow.h"

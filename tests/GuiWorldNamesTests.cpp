@@ -1,9 +1,9 @@
 #include "BrowseFixtures.h"
 #include "WorldNames.h"
 
-#include "editor/Categories.h"
-#include "editor/Fonts.h"
-#include "editor/VendaroEditor.h"
+#include "look/Categories.h"
+#include "look/Fonts.h"
+#include "window/VendaroEditor.h"
 #include "packs/Settings.h"
 #include "pages/BrowseLayout.h"
 #include "pages/EnvelopeScreen.h"

@@ -2,7 +2,6 @@
 
 #include "ScriptedPeer.h"
 #include "TestHelpers.h"
-#include "editor/UpdateRelease.h"
 #include "engine/EngineHttp.h"
 #include "engine/JobStatus.h"
 #include "packs/DrumRackExport.h"
@@ -13,6 +12,7 @@
 #include "packs/Settings.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
+#include "window/UpdateRelease.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

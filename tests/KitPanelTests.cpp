@@ -5,8 +5,7 @@
 #include "PackFixtures.h"
 #include "PageFixtures.h"
 #include "TestHelpers.h"
-#include "editor/LookAndFeel.h"
-#include "editor/VendaroEditor.h"
+#include "look/LookAndFeel.h"
 #include "packs/Favourites.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
@@ -16,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
+#include "window/VendaroEditor.h"
 
 namespace
 {

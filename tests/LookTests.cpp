@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
+#include "look/Categories.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor/Drawing.h"
-#include "editor/PaintCache.h"
+#include "look/Drawing.h"
+#include "look/PaintCache.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/Drawing.h"
+#include "look/Drawing.h"
 
 namespace
 {

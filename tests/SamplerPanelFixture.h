@@ -8,7 +8,7 @@
 #include "PageFixtures.h"
 #include "TestHelpers.h"
 #include "Language.h"
-#include "editor/LookAndFeel.h"
+#include "look/LookAndFeel.h"
 #include "packs/Folders.h"
 #include "pages/SamplerPanel.h"
 #include "processor/VendaroProcessor.h"

@@ -3,8 +3,8 @@
 #include "SamplerPanelFixture.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Fonts.h"
+#include "look/Categories.h"
+#include "look/Fonts.h"
 #include "pages/EnvelopeScreen.h"
 #include "pages/Keys.h"
 #include "pages/SoundRow.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "editor/TrayOverlay.h"
+#include "widgets/TrayOverlay.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "Language.h"
 #include "ScriptedPeer.h"
-#include "editor/UpdateResult.h"
 #include "packs/Settings.h"
+#include "window/UpdateResult.h"
 
 #include <atomic>
 

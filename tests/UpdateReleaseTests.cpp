@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/UpdateRelease.h"
+#include "window/UpdateRelease.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "pages/BrowseLayout.h"
 
-#include "editor/Fonts.h"
+#include "look/Fonts.h"
 
 namespace vd
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/TrayOverlay.h"
 #include "packs/Pack.h"
 #include "packs/PackFileOperations.h"
+#include "widgets/TrayOverlay.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "pages/BrowserPanel.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Fonts.h"
+#include "look/Categories.h"
+#include "look/Fonts.h"
 #include "packs/Favourites.h"
 #include "pages/SoundLabels.h"
 #include "platform/FileSystem.h"

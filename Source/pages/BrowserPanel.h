@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PaintCache.h"
+#include "look/PaintCache.h"
 #include "packs/Pack.h"
 #include "packs/PackList.h"
 #include "pages/BrowseLayout.h"

@@ -1,12 +1,12 @@
 #include "pages/BrowserPanel.h"
 
 #include "Language.h"
-#include "editor/TrayOverlay.h"
 #include "packs/PackFileOperations.h"
 #include "pages/BrowserExport.h"
 #include "platform/Launcher.h"
 #include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/TrayOverlay.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "pages/EnvelopeScreen.h"
 
 #include "Language.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 #include "pages/SamplerPanel.h"
 
 namespace

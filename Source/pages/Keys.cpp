@@ -1,7 +1,7 @@
 #include "pages/Keys.h"
 
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 
 namespace
 {

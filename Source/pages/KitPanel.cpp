@@ -1,7 +1,6 @@
 #include "pages/KitPanel.h"
 
 #include "Language.h"
-#include "editor/CategoryBox.h"
 #include "packs/Favourites.h"
 #include "packs/PackList.h"
 #include "pages/CandidateRow.h"
@@ -9,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/CategoryBox.h"
 
 #include <algorithm>
 #include <map>

@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/PaintCache.h"
-#include "editor/StatusLine.h"
-#include "editor/TrayOverlay.h"
+#include "look/PaintCache.h"
 #include "packs/Pack.h"
+#include "widgets/StatusLine.h"
+#include "widgets/TrayOverlay.h"
 
 #include <memory>
 #include <vector>

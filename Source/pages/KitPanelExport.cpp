@@ -4,7 +4,7 @@
 #include "pages/KitPanel.h"
 
 #include "Language.h"
-#include "editor/Icons.h"
+#include "look/Icons.h"
 #include "packs/DrumRackExport.h"
 #include "packs/LiveUserLibrary.h"
 #include "platform/FileSystem.h"

@@ -1,9 +1,9 @@
 #include "pages/MakePanel.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Fonts.h"
 #include "engine/EngineClient.h"
+#include "look/Categories.h"
+#include "look/Fonts.h"
 #include "packs/Folders.h"
 #include "packs/PackFileOperations.h"
 #include "platform/FileSystem.h"

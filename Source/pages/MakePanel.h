@@ -1,10 +1,10 @@
 #pragma once
 
-#include "editor/PaintCache.h"
 #include "engine/JobSources.h"
 #include "engine/JobStatus.h"
-#include "pages/CountControl.h"
+#include "look/PaintCache.h"
 #include "pages/MakeProgressView.h"
+#include "widgets/CountControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,14 +1,14 @@
 #include "pages/PadView.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/Icons.h"
-#include "editor/SoundDrag.h"
+#include "look/Categories.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
+#include "look/Icons.h"
 #include "packs/MusicalKeys.h"
 #include "pages/KitPanel.h"
 #include "processor/KitModel.h"
+#include "widgets/SoundDrag.h"
 
 #include <array>
 

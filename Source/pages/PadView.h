@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/PaintCache.h"
+#include "look/PaintCache.h"
 #include "packs/Pack.h"
 
 class KitPanel;

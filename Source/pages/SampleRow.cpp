@@ -1,11 +1,11 @@
 #include "pages/SampleRow.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/Icons.h"
-#include "editor/Palette.h"
+#include "look/Categories.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
+#include "look/Icons.h"
+#include "look/Palette.h"
 #include "pages/BrowseLayout.h"
 #include "pages/SoundLabels.h"
 

@@ -1,7 +1,6 @@
 #include "pages/SamplerPanel.h"
 
 #include "Language.h"
-#include "editor/CategoryBox.h"
 #include "packs/MusicalKeys.h"
 #include "pages/EnvelopeScreen.h"
 #include "pages/Keys.h"
@@ -10,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/CategoryBox.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/StatusLine.h"
-#include "editor/TrayOverlay.h"
 #include "packs/Pack.h"
 #include "packs/SamplerSoundInfo.h"
 #include "processor/SamplerParameters.h"
+#include "widgets/StatusLine.h"
+#include "widgets/TrayOverlay.h"
 
 #include <array>
 #include <functional>

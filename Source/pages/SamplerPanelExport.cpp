@@ -4,7 +4,7 @@
 #include "pages/SamplerPanel.h"
 
 #include "Language.h"
-#include "editor/Icons.h"
+#include "look/Icons.h"
 #include "packs/LiveUserLibrary.h"
 #include "packs/SamplerWavExport.h"
 #include "packs/SimplerExport.h"

@@ -1,7 +1,7 @@
 #include "pages/SoundLabels.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
+#include "look/Categories.h"
 #include "packs/MusicalKeys.h"
 #include "platform/FileSystem.h"
 

@@ -1,9 +1,9 @@
 #include "pages/SoundRow.h"
 
-#include "editor/Categories.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/SoundDrag.h"
+#include "look/Categories.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
+#include "widgets/SoundDrag.h"
 
 SoundRow::SoundRow()
 {

@@ -1,8 +1,8 @@
 #include "pages/WaveScreen.h"
 
 #include "Language.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 #include "pages/SamplerPanel.h"
 #include "processor/VendaroProcessor.h"
 

@@ -1,4 +1,4 @@
-#include "editor/Categories.h"
+#include "look/Categories.h"
 
 #include "Language.h"
 

@@ -1,7 +1,7 @@
-#include "editor/CategoryBox.h"
+#include "widgets/CategoryBox.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
+#include "look/Categories.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "editor/SoundDrag.h"
+#include "widgets/SoundDrag.h"
 
 namespace vd
 {

@@ -1,8 +1,8 @@
-#include "editor/FooterBar.h"
+#include "window/FooterBar.h"
 
 #include "Language.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 #include "packs/Settings.h"
 #include "platform/Launcher.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/UpdateRelease.h"
+#include "window/UpdateRelease.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
-#include "editor/KeptImages.h"
+#include "look/KeptImages.h"
 
-#include "editor/Drawing.h"
+#include "look/Drawing.h"
 
 namespace vd
 {

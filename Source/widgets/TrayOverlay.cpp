@@ -1,9 +1,9 @@
-#include "editor/TrayOverlay.h"
+#include "widgets/TrayOverlay.h"
 
 #include "Language.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/Icons.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
+#include "look/Icons.h"
 
 namespace vd
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/UpdateRelease.h"
+#include "window/UpdateRelease.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

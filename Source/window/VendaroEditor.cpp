@@ -1,14 +1,10 @@
-#include "editor/VendaroEditor.h"
+#include "window/VendaroEditor.h"
 
 #include "BinaryData.h"
 #include "Language.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/HeaderLayout.h"
-#include "editor/SettingsMenu.h"
-#include "editor/StatusBanner.h"
-#include "editor/UpdateResult.h"
 #include "engine/EngineProgram.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
 #include "packs/Folders.h"
 #include "packs/PackList.h"
 #include "packs/Settings.h"
@@ -17,6 +13,10 @@
 #include "platform/UserFolders.h"
 #include "platform/WindowVisibility.h"
 #include "processor/VendaroProcessor.h"
+#include "window/HeaderLayout.h"
+#include "window/SettingsMenu.h"
+#include "window/StatusBanner.h"
+#include "window/UpdateResult.h"
 
 #include <cmath>
 

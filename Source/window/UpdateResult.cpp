@@ -1,4 +1,4 @@
-#include "editor/UpdateResult.h"
+#include "window/UpdateResult.h"
 
 #include "Language.h"
 #include "packs/Settings.h"

@@ -1,4 +1,4 @@
-#include "editor/UpdateRelease.h"
+#include "window/UpdateRelease.h"
 
 #include "packs/SafeJson.h"
 

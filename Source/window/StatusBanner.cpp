@@ -1,4 +1,4 @@
-#include "editor/StatusBanner.h"
+#include "window/StatusBanner.h"
 
 #include "Language.h"
 #include "engine/EngineClient.h"

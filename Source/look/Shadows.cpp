@@ -1,5 +1,5 @@
-#include "editor/Drawing.h"
-#include "editor/KeptImages.h"
+#include "look/Drawing.h"
+#include "look/KeptImages.h"
 
 #include <algorithm>
 #include <cstring>

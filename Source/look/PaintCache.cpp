@@ -1,6 +1,6 @@
-#include "editor/PaintCache.h"
+#include "look/PaintCache.h"
 
-#include "editor/Drawing.h"
+#include "look/Drawing.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "editor/StatusLine.h"
+#include "widgets/StatusLine.h"
 
 namespace vd
 {

@@ -1,7 +1,7 @@
-#include "editor/Fonts.h"
+#include "look/Fonts.h"
 
 #include "Language.h"
-#include "editor/MixedTypeface.h"
+#include "look/MixedTypeface.h"
 #include "platform/SystemFontFamilies.h"
 
 #include <BinaryData.h>

@@ -1,4 +1,4 @@
-#include "editor/UpdateChecker.h"
+#include "window/UpdateChecker.h"
 
 #include <cmath>
 #include <mutex>

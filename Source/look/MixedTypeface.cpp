@@ -1,4 +1,4 @@
-#include "editor/MixedTypeface.h"
+#include "look/MixedTypeface.h"
 
 namespace vd
 {

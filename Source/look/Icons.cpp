@@ -1,4 +1,4 @@
-#include "editor/Icons.h"
+#include "look/Icons.h"
 
 namespace vd
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/UpdateChecker.h"
+#include "window/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,10 +1,10 @@
-#include "pages/CountControl.h"
+#include "widgets/CountControl.h"
 
 #include "Language.h"
-#include "editor/Categories.h"
-#include "editor/Drawing.h"
-#include "editor/Fonts.h"
-#include "editor/Icons.h"
+#include "look/Categories.h"
+#include "look/Drawing.h"
+#include "look/Fonts.h"
+#include "look/Icons.h"
 
 #include <cmath>
 

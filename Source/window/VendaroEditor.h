@@ -1,13 +1,13 @@
 #pragma once
 
-#include "editor/DefaultFonts.h"
-#include "editor/FooterBar.h"
-#include "editor/LookAndFeel.h"
-#include "editor/UpdateChecker.h"
+#include "look/DefaultFonts.h"
+#include "look/LookAndFeel.h"
 #include "pages/BrowserPanel.h"
 #include "pages/KitPanel.h"
 #include "pages/MakePanel.h"
 #include "pages/SamplerPanel.h"
+#include "window/FooterBar.h"
+#include "window/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "editor/HeaderLayout.h"
+#include "window/HeaderLayout.h"
 
 namespace vd
 {

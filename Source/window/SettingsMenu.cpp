@@ -1,10 +1,10 @@
-#include "editor/SettingsMenu.h"
+#include "window/SettingsMenu.h"
 
 #include "Language.h"
-#include "editor/UpdateRelease.h"
 #include "packs/Folders.h"
 #include "packs/Settings.h"
 #include "platform/UserFolders.h"
+#include "window/UpdateRelease.h"
 
 namespace vd
 {

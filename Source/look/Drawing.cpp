@@ -1,8 +1,8 @@
-#include "editor/Drawing.h"
+#include "look/Drawing.h"
 
-#include "editor/Fonts.h"
-#include "editor/Icons.h"
-#include "editor/KeptImages.h"
+#include "look/Fonts.h"
+#include "look/Icons.h"
+#include "look/KeptImages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "editor/DefaultFonts.h"
+#include "look/DefaultFonts.h"
 
-#include "editor/Fonts.h"
+#include "look/Fonts.h"
 
 namespace vd
 {
