@@ -47,6 +47,25 @@ float sampleAround (const juce::AudioBuffer<float>& loop, int channel, int frame
     return loop.getSample (channel, ((frame % len) + len) % len);
 }
 
+/** The tone's frequency on channel 1 from its rising zero crossings over the middle of the loop. */
+double toneFrequency (const juce::AudioBuffer<float>& x, double rate)
+{
+    const auto* tone = x.getReadPointer (1);
+    const auto len = x.getNumSamples();
+    double first = -1.0, last = 0.0;
+    int crossings = 0;
+
+    for (int i = len / 8; i < len * 7 / 8; ++i)
+        if (tone[i] < 0.0f && tone[i + 1] >= 0.0f)
+        {
+            last = i + tone[i] / (tone[i] - tone[i + 1]);
+            first = first < 0.0 ? last : first;
+            ++crossings;
+        }
+
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
 /** Beat peaks and onsets (the first sample above half the beat's peak) are looked for from
     20 ms before each beat to 30 ms after, round the loop's ends as it plays. */
 Figures measure (const juce::AudioBuffer<float>& stretched, double rate)
@@ -94,20 +113,7 @@ Figures measure (const juce::AudioBuffer<float>& stretched, double rate)
             figures.worstOnsetMs = ms;
     }
 
-    // The tone's frequency from its rising zero crossings over the middle of the loop.
-    const auto* tone = stretched.getReadPointer (1);
-    double first = -1.0, last = 0.0;
-    int crossings = 0;
-
-    for (int i = len / 8; i < len * 7 / 8; ++i)
-        if (tone[i] < 0.0f && tone[i + 1] >= 0.0f)
-        {
-            last = i + tone[i] / (tone[i] - tone[i + 1]);
-            first = first < 0.0 ? last : first;
-            ++crossings;
-        }
-
-    figures.frequency = crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    figures.frequency = toneFrequency (stretched, rate);
     return figures;
 }
 
@@ -295,25 +301,6 @@ double loudestWindow (const juce::AudioBuffer<float>& x, double rate)
         loudest = std::max (loudest, rmsFrom (x, { 0, 1 }, i, window));
 
     return loudest;
-}
-
-/** The tone's frequency on channel 1 from its rising zero crossings over the middle of the loop. */
-double toneFrequency (const juce::AudioBuffer<float>& x, double rate)
-{
-    const auto* tone = x.getReadPointer (1);
-    const auto len = x.getNumSamples();
-    double first = -1.0, last = 0.0;
-    int crossings = 0;
-
-    for (int i = len / 8; i < len * 7 / 8; ++i)
-        if (tone[i] < 0.0f && tone[i + 1] >= 0.0f)
-        {
-            last = i + tone[i] / (tone[i] - tone[i + 1]);
-            first = first < 0.0 ? last : first;
-            ++crossings;
-        }
-
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
 }
 
 /** Every hit of the loop measured in the loop and in its stretch; the worst of each figure. */
