@@ -30,9 +30,10 @@ juce::Colour brightenedBy (juce::Colour colour, float amount);
 juce::Rectangle<float> clampedRect (float x, float y, float width, float height);
 
 /** Fills a rounded rectangle with vertical gradients laid over each other in order: what
-    filling the rectangle's path with each in turn draws, at a fraction of the cost. */
+    filling the rectangle's path with each in turn draws, at a fraction of the cost. A linear
+    fade that ends in transparent may be laid over them, in any direction. */
 void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius,
-                         std::initializer_list<juce::ColourGradient> layers);
+                         std::initializer_list<juce::ColourGradient> layers, const juce::ColourGradient* fade = nullptr);
 
 /** A recessed well: text fields, toggles, combo boxes, screens. */
 void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
