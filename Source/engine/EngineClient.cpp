@@ -133,10 +133,9 @@ void EngineClient::run()
     while (! threadShouldExit())
     {
         const auto pass = takeRequests();
-        const auto active = vd::isJobActive (jobStatus());
 
-        if (pass.start || pass.cancel || active || ! pass.request.isVoid())
-            serve (pass, active);
+        if (pass.start || pass.cancel || pass.active || ! pass.request.isVoid())
+            serve (pass, pass.active);
 
         waitForNotice (vd::isJobActive (jobStatus()) ? timings.pollIntervalMs : -1);
     }
@@ -144,8 +143,11 @@ void EngineClient::run()
 
 EngineClient::Pass EngineClient::takeRequests()
 {
+    // The record is read under the same lock as the requests, so that a job submitted just after
+    // them does not make this pass look active: such a pass would start the engine while its
+    // request is still pending, and a cancel meanwhile would drop it unsent.
     const juce::ScopedLock sl (lock);
-    Pass pass { startRequested, cancelRequested, pendingRequest, generation };
+    Pass pass { startRequested, cancelRequested, pendingRequest, generation, vd::isJobActive (job) };
     startRequested = false;
     cancelRequested = false;
     pendingRequest = juce::var();

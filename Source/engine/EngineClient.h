@@ -64,6 +64,7 @@ private:
         bool cancel = false;
         juce::var request;
         juce::uint64 generation = 0;
+        bool active = false;    // the job record was active when the requests were taken
     };
 
     Pass takeRequests();
