@@ -47,7 +47,7 @@ Source resolveSource (const ExportItem& item)
     // A sound is exported by the rules of opening one: a regular file, not too large.
     const auto file = storedFile (item.file);
 
-    if (! isRegularFile (file) || file.getSize() > maxSoundFileBytes)
+    if (! isOpenableSoundFile (file))
         return {};
 
     const auto resolved = resolveInsideFolder (file, item.packFolder);

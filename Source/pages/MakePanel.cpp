@@ -74,7 +74,7 @@ bool MakePanel::isAcceptedTrackFile (const juce::String& path)
 
 juce::String MakePanel::defaultPackName (const vd::SourceGroup& group)
 {
-    auto name = juce::File::createFileWithoutCheckingPath (group.name.replaceCharacter ('\\', '/'))
+    auto name = juce::File::createFileWithoutCheckingPath (vd::storedFileName (group.name))
                     .getFileNameWithoutExtension()
                     .replaceCharacter ('_', ' ')
                     .upToFirstOccurrenceOf ("(", false, false)

@@ -226,6 +226,11 @@ namespace
     }
 }
 
+bool isOpenableSoundFile (const juce::File& file)
+{
+    return isRegularFile (file) && file.getSize() <= maxSoundFileBytes;
+}
+
 std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::AudioFormatManager& formats)
 {
     // A file is read by the format its extension names, so that a damaged file never reaches
@@ -235,7 +240,7 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
     if (const auto format = soundFileFormatForExtension (extension))
         return openSoundFile (file, *format, maxSoundFileBytes);
 
-    if (! isRegularFile (file) || file.getSize() > maxSoundFileBytes)
+    if (! isOpenableSoundFile (file))
         return {};
 
     std::unique_ptr<juce::InputStream> stream (file.createInputStream());

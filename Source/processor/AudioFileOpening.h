@@ -10,6 +10,10 @@ namespace vd
     24-bit stereo WAV. */
 constexpr juce::int64 maxSoundFileBytes = (juce::int64) 1 << 30;
 
+/** Whether a file may be opened, copied or exported as a sound by its name alone: a regular
+    file of at most maxSoundFileBytes. */
+bool isOpenableSoundFile (const juce::File& file);
+
 /** The one way an audio file from outside is opened: a reader for a regular file of at most
     maxSoundFileBytes, by the format its extension names (by any format when the extension
     names none); null for anything else, which callers treat as an unreadable file.
