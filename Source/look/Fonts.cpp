@@ -7,6 +7,7 @@
 #include <BinaryData.h>
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace vd
@@ -29,16 +30,34 @@ namespace
         juce::Typeface::Ptr japaneseBold, japaneseRegular, chineseBold, chineseRegular;
     };
 
-    /** Created together on first use and kept for the process. */
+    /** The typefaces made on first use and kept until forgetTypefaces (several plug-in
+        instances share them). */
+    struct KeptTypefaces
+    {
+        juce::CriticalSection lock;
+        std::optional<CjkTypefaces> cjk;
+        juce::Typeface::Ptr display;
+        std::map<std::tuple<Role, int, bool>, juce::Typeface::Ptr> mixed;
+    };
+
+    KeptTypefaces& keptTypefaces()
+    {
+        static KeptTypefaces kept;
+        return kept;
+    }
+
     const CjkTypefaces& cjkTypefaces()
     {
-        static const CjkTypefaces faces = []
+        auto& kept = keptTypefaces();
+
+        if (! kept.cjk.has_value())
         {
             platform::makeFontFamiliesVisible ({ japaneseFontFamily, chineseFontFamily });
-            return CjkTypefaces { systemFont (japaneseFontFamily, "Bold"), systemFont (japaneseFontFamily, "Regular"),
-                                  systemFont (chineseFontFamily, "Bold"), systemFont (chineseFontFamily, "Regular") };
-        }();
-        return faces;
+            kept.cjk = CjkTypefaces { systemFont (japaneseFontFamily, "Bold"), systemFont (japaneseFontFamily, "Regular"),
+                                      systemFont (chineseFontFamily, "Bold"), systemFont (chineseFontFamily, "Regular") };
+        }
+
+        return *kept.cjk;
     }
 
     juce::Typeface::Ptr cjkFace (bool japanese, bool bold)
@@ -53,21 +72,24 @@ namespace
 
     juce::Typeface::Ptr displayTypeface()
     {
-        static const auto typeface = juce::Typeface::createSystemTypefaceFor (VendaroBinary::LeagueSpartanBold_otf,
-                                                                             (size_t) VendaroBinary::LeagueSpartanBold_otfSize);
-        return typeface;
+        auto& kept = keptTypefaces();
+
+        if (kept.display == nullptr)
+            kept.display = juce::Typeface::createSystemTypefaceFor (VendaroBinary::LeagueSpartanBold_otf,
+                                                                    (size_t) VendaroBinary::LeagueSpartanBold_otfSize);
+        return kept.display;
     }
 
     /** The Latin face JUCE itself picks for its default families, resolved without the
         program's own default-font hook. */
-    juce::Typeface::Ptr latinFace (Role role, int styleFlags)
+    MixedTypeface::SourceFace latinFace (Role role, int styleFlags)
     {
         if (role == Role::display)
-            return displayTypeface();
+            return { displayTypeface(), VendaroBinary::LeagueSpartanBold_otf, (size_t) VendaroBinary::LeagueSpartanBold_otfSize };
 
         const auto family = role == Role::mono ? juce::Font::getDefaultMonospacedFontName()
                                                : juce::Font::getDefaultSansSerifFontName();
-        return juce::Font::getDefaultTypefaceForFont (juce::Font (family, 14.0f, styleFlags));
+        return { juce::Font::getDefaultTypefaceForFont (juce::Font (family, 14.0f, styleFlags)) };
     }
 
     juce::String familyOf (Role role)
@@ -82,12 +104,11 @@ namespace
         return mixedSansFamily;
     }
 
-    /** One mixed face per role, style and CJK language, made on first use and kept for the
-        process (several plug-in instances share them). */
+    /** One mixed face per role, style and CJK language. */
     juce::Typeface::Ptr mixedTypeface (Role role, int styleFlags)
     {
-        static juce::CriticalSection lock;
-        static std::map<std::tuple<Role, int, bool>, juce::Typeface::Ptr> faces;
+        auto& lock = keptTypefaces().lock;
+        auto& faces = keptTypefaces().mixed;
 
         const auto japanese = isJapanese();
         const auto key = std::make_tuple (role, styleFlags, japanese);
@@ -104,7 +125,7 @@ namespace
         const auto style = juce::Font (familyOf (role), 14.0f, styleFlags).getTypefaceStyle();
         const auto boldCjk = role == Role::display || styleFlags != juce::Font::plain;
         juce::Typeface::Ptr face = new MixedTypeface (familyOf (role), style, latinFace (role, styleFlags),
-                                                      cjkFace (japanese, boldCjk), cjkToCapHeight);
+                                                      { cjkFace (japanese, boldCjk) }, cjkToCapHeight);
         const juce::ScopedLock held (lock);
         return faces.emplace (key, face).first->second;
     }
@@ -130,6 +151,20 @@ juce::Typeface::Ptr systemFont (const juce::String& family, const juce::String& 
 {
     const auto installed = family.isNotEmpty() && juce::Font::findAllTypefaceNames().contains (family);
     return juce::Font (installed ? family : juce::Font::getDefaultSansSerifFontName(), style, 14.0f).getTypefacePtr();
+}
+
+void forgetTypefaces()
+{
+    auto& kept = keptTypefaces();
+
+    {
+        const juce::ScopedLock held (kept.lock);
+        kept.mixed.clear();
+    }
+
+    kept.cjk.reset();
+    kept.display = nullptr;
+    juce::Typeface::clearTypefaceCache();
 }
 
 juce::Typeface::Ptr cjkTypeface (bool bold)

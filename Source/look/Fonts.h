@@ -22,6 +22,11 @@ inline constexpr float cjkToCapHeight = 1.22f;
     to the default sans-serif family in that style. */
 juce::Typeface::Ptr systemFont (const juce::String& family, const juce::String& style);
 
+/** Drops the typefaces the fonts keep (JUCE's cache of typefaces too), so that the next fonts
+    make them and load their glyphs anew, as at the start of the program. Fonts made before keep
+    their faces. Message thread. */
+void forgetTypefaces();
+
 /** The CJK typeface the mixed faces draw CJK text with in the current language. */
 juce::Typeface::Ptr cjkTypeface (bool bold);
 

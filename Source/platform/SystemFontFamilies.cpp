@@ -5,6 +5,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace vd::platform
 {
 namespace
@@ -26,25 +29,35 @@ namespace
     }
 }
 
-juce::StringArray fontFilesOfFamily (const juce::String& family)
+std::vector<InstalledFace> facesOfFamily (const juce::String& family)
 {
-    juce::StringArray files;
+    std::vector<InstalledFace> faces;
 
     if (FcInit() == FcFalse)
-        return files;
+        return faces;
 
     auto* pattern = FcPatternCreate();
     FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toRawUTF8()));
-    auto* properties = FcObjectSetBuild (FC_FILE, nullptr);
+    auto* properties = FcObjectSetBuild (FC_FILE, FC_INDEX, FC_STYLE, nullptr);
 
     if (auto* fonts = FcFontList (nullptr, pattern, properties))
     {
         for (int i = 0; i < fonts->nfont; ++i)
         {
             FcChar8* file = nullptr;
+            InstalledFace face;
 
-            if (FcPatternGetString (fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-                files.addIfNotAlreadyThere (juce::String::fromUTF8 (reinterpret_cast<const char*> (file)));
+            if (FcPatternGetString (fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+
+            face.file = juce::String::fromUTF8 (reinterpret_cast<const char*> (file));
+            FcPatternGetInteger (fonts->fonts[i], FC_INDEX, 0, &face.index);
+            FcChar8* style = nullptr;
+
+            for (int n = 0; FcPatternGetString (fonts->fonts[i], FC_STYLE, n, &style) == FcResultMatch; ++n)
+                face.styles.add (juce::String::fromUTF8 (reinterpret_cast<const char*> (style)));
+
+            faces.push_back (std::move (face));
         }
 
         FcFontSetDestroy (fonts);
@@ -52,7 +65,17 @@ juce::StringArray fontFilesOfFamily (const juce::String& family)
 
     FcObjectSetDestroy (properties);
     FcPatternDestroy (pattern);
-    files.sort (false);
+    std::sort (faces.begin(), faces.end(), [] (const auto& a, const auto& b) { return std::tie (a.file, a.index) < std::tie (b.file, b.index); });
+    return faces;
+}
+
+juce::StringArray fontFilesOfFamily (const juce::String& family)
+{
+    juce::StringArray files;
+
+    for (const auto& face : facesOfFamily (family))
+        files.addIfNotAlreadyThere (face.file);
+
     return files;
 }
 

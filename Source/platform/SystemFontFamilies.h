@@ -2,8 +2,22 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace vd::platform
 {
+/** A face that fontconfig lists: its font file, its index in the file and its style names. */
+struct InstalledFace
+{
+    juce::String file;
+    int index = 0;
+    juce::StringArray styles;
+};
+
+/** The faces that fontconfig lists for a family, faces of font collections (.ttc) included,
+    ordered by file and index. */
+std::vector<InstalledFace> facesOfFamily (const juce::String& family);
+
 /** The font files that fontconfig lists for a family, font collections (.ttc) included. */
 juce::StringArray fontFilesOfFamily (const juce::String& family);
 
