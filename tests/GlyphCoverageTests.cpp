@@ -3,7 +3,10 @@
 #include "Language.h"
 #include "look/Categories.h"
 #include "look/Fonts.h"
+#include "look/MixedTypeface.h"
 #include "WorldNames.h"
+
+#include <BinaryData.h>
 
 #include <functional>
 
@@ -123,6 +126,61 @@ int inkHeight (const juce::Font& font, const juce::String& text, bool aboveBasel
 
     return bottom < top ? 0 : bottom - top + 1;
 }
+
+juce::Path outlineOf (juce::Typeface& face, juce::juce_wchar c)
+{
+    juce::Path outline;
+    face.getOutlineForGlyph ((int) c, outline);
+    return outline;
+}
+
+/** The outline JUCE's own face draws for a character, as the mixed face must draw it: the
+    Latin face's glyph, or the CJK face's scaled to the mixed faces' proportion when the Latin
+    face has none (its missing-glyph box, or a blank glyph for a character that is not white
+    space when the box is blank). */
+struct JuceGlyph
+{
+    juce::Path outline;
+    float advance;
+};
+
+JuceGlyph juceGlyph (juce::Typeface& latin, juce::Typeface& cjk, juce::juce_wchar c)
+{
+    const auto holds = [c] (juce::Typeface& face)
+    {
+        const auto outline = outlineOf (face, c);
+        return outline.toString() != outlineOf (face, 0x378).toString()
+               || (outline.isEmpty() && juce::CharacterFunctions::isWhitespace (c));
+    };
+
+    const auto fromCjk = ! holds (latin) && holds (cjk);
+    auto& face = fromCjk ? cjk : latin;
+    const auto scale = fromCjk ? vd::cjkToCapHeight * outlineOf (latin, 'H').getBounds().getHeight()
+                                     / outlineOf (cjk, 0x56fd).getBounds().getHeight()
+                               : 1.0f;
+    auto outline = outlineOf (face, c);
+    outline.applyTransform (juce::AffineTransform::scale (scale));
+    return { outline, scale * face.getStringWidth (juce::String::charToString (c)) };
+}
+
+/** The outline filled at 48 px, as an 8-bit image. */
+juce::Image rendered (const juce::Path& outline)
+{
+    juce::Image image (juce::Image::SingleChannel, 80, 80, true);
+    juce::Graphics g (image);
+    g.fillPath (outline, juce::AffineTransform::scale (48.0f).translated (16.0f, 60.0f));
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
 }
 
 TEST (GlyphCoverage, EveryNameAndTranslatedTextIsDrawnWithRealGlyphsInEveryLanguageAndFont)
@@ -180,5 +238,98 @@ TEST (GlyphCoverage, CjkTextIsAtLeastAsTallAsTheEnglishItReplaces)
                     EXPECT_GE (inkHeight (font.make(), translated), englishHeight);
                 }
             }
+    }
+}
+
+TEST (GlyphCoverage, EachCharacterComesFromTheFirstFaceThatHoldsItAsThatFaceDrawsIt)
+{
+    // The mixed faces read the fonts themselves; JUCE's faces of the same fonts are the reference.
+    const auto latin = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, 0));
+    const auto cjk = vd::cjkTypeface (false);
+    const auto mixed = vd::uiFont (14.0f).getTypefacePtr();
+    const auto cjkScale = vd::cjkToCapHeight * outlineOf (*latin, 'H').getBounds().getHeight()
+                          / outlineOf (*cjk, 0x56fd).getBounds().getHeight();
+    ASSERT_NE (dynamic_cast<vd::MixedTypeface*> (mixed.get()), nullptr);
+    EXPECT_TRUE (dynamic_cast<vd::MixedTypeface&> (*mixed).readsFontsDirectly());
+
+    struct Case
+    {
+        juce::juce_wchar character;
+        const char* what;
+        juce::Typeface* face;
+        juce::juce_wchar asDrawnBy; // the source face's character
+        float scale;
+    };
+
+    const Case cases[] = {
+        { 'H', "a Latin capital", latin.get(), 'H', 1.0f },
+        { 0xe9, "an accented letter (both faces hold it)", latin.get(), 0xe9, 1.0f },
+        { 0x56fd, "an ideograph only the CJK face holds", cjk.get(), 0x56fd, cjkScale },
+        { 0x30ad, "katakana", cjk.get(), 0x30ad, cjkScale },
+        { ' ', "a space", latin.get(), ' ', 1.0f },
+        { 0x3000, "the ideographic space, white space only the CJK face holds", cjk.get(), 0x3000, cjkScale },
+        { 0x10000, "a character neither face holds: the Latin face's box", latin.get(), 0x378, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto expected = outlineOf (*c.face, c.asDrawnBy);
+        expected.applyTransform (juce::AffineTransform::scale (c.scale));
+        const auto drawn = outlineOf (*mixed, c.character);
+        EXPECT_EQ (drawn.isEmpty(), expected.isEmpty());
+        EXPECT_TRUE (samePixels (rendered (drawn), rendered (expected)));
+        EXPECT_NEAR (mixed->getStringWidth (juce::String::charToString (c.character)),
+                     c.scale * c.face->getStringWidth (juce::String::charToString (c.asDrawnBy)), 1.0e-6f);
+    }
+}
+
+TEST (GlyphCoverage, EveryCharacterOfEveryLanguageIsDrawnAsJucesOwnFacesDrawIt)
+{
+    for (int language = 0; language < 4; ++language)
+    {
+        const InLanguage in (language);
+        juce::Array<juce::juce_wchar> characters;
+
+        for (const auto& text : textsOf (language))
+            for (auto c : text)
+                characters.addIfNotAlreadyThere (c);
+
+        const auto defaultFace = [] (const juce::String& family, int styleFlags)
+        {
+            return juce::Font::getDefaultTypefaceForFont (juce::Font (family, 14.0f, styleFlags));
+        };
+
+        const struct
+        {
+            const char* name;
+            juce::Typeface::Ptr latin, cjk, mixed;
+        } faces[] = {
+            { "sans", defaultFace (juce::Font::getDefaultSansSerifFontName(), 0), vd::cjkTypeface (false), vd::uiFont (14.0f).getTypefacePtr() },
+            { "sans bold", defaultFace (juce::Font::getDefaultSansSerifFontName(), juce::Font::bold), vd::cjkTypeface (true),
+              vd::uiFont (14.0f, juce::Font::bold).getTypefacePtr() },
+            { "mono", defaultFace (juce::Font::getDefaultMonospacedFontName(), 0), vd::cjkTypeface (false), vd::textFont (14.0f).getTypefacePtr() },
+            { "display", juce::Typeface::createSystemTypefaceFor (VendaroBinary::LeagueSpartanBold_otf, (size_t) VendaroBinary::LeagueSpartanBold_otfSize),
+              vd::cjkTypeface (true), vd::displayFont (14.0f).getTypefacePtr() },
+        };
+
+        for (const auto& [name, latin, cjk, mixed] : faces)
+        {
+            SCOPED_TRACE (juce::String (name) + " in language " + vd::languageCode (language));
+            EXPECT_TRUE (dynamic_cast<vd::MixedTypeface&> (*mixed).readsFontsDirectly());
+            juce::String differing;
+
+            for (auto c : characters)
+            {
+                const auto expected = juceGlyph (*latin, *cjk, c);
+                const auto drawn = outlineOf (*mixed, c);
+
+                if (! samePixels (rendered (drawn), rendered (expected.outline))
+                    || std::abs (mixed->getStringWidth (juce::String::charToString (c)) - expected.advance) > 1.0e-6f)
+                    differing << codeOf (c);
+            }
+
+            EXPECT_EQ (differing, juce::String());
+        }
     }
 }
