@@ -7,7 +7,6 @@
 #include <BinaryData.h>
 
 #include <map>
-#include <optional>
 #include <tuple>
 
 namespace vd
@@ -25,17 +24,12 @@ namespace
         return currentLanguage() == japaneseLanguage;
     }
 
-    struct CjkTypefaces
-    {
-        juce::Typeface::Ptr japaneseBold, japaneseRegular, chineseBold, chineseRegular;
-    };
-
     /** The typefaces made on first use and kept until forgetTypefaces (several plug-in
         instances share them). */
     struct KeptTypefaces
     {
         juce::CriticalSection lock;
-        std::optional<CjkTypefaces> cjk;
+        std::map<std::pair<bool, bool>, juce::Typeface::Ptr> cjk; // by Japanese and bold
         juce::Typeface::Ptr display;
         std::map<std::tuple<Role, int, bool>, juce::Typeface::Ptr> mixed;
     };
@@ -46,28 +40,18 @@ namespace
         return kept;
     }
 
-    const CjkTypefaces& cjkTypefaces()
-    {
-        auto& kept = keptTypefaces();
-
-        if (! kept.cjk.has_value())
-        {
-            platform::makeFontFamiliesVisible ({ japaneseFontFamily, chineseFontFamily });
-            kept.cjk = CjkTypefaces { systemFont (japaneseFontFamily, "Bold"), systemFont (japaneseFontFamily, "Regular"),
-                                      systemFont (chineseFontFamily, "Bold"), systemFont (chineseFontFamily, "Regular") };
-        }
-
-        return *kept.cjk;
-    }
-
+    /** Each CJK typeface is made when a text first needs it: opening a CJK font is costly. */
     juce::Typeface::Ptr cjkFace (bool japanese, bool bold)
     {
-        const auto& faces = cjkTypefaces();
+        auto& face = keptTypefaces().cjk[{ japanese, bold }];
 
-        if (japanese)
-            return bold ? faces.japaneseBold : faces.japaneseRegular;
+        if (face == nullptr)
+        {
+            platform::makeFontFamiliesVisible ({ japaneseFontFamily, chineseFontFamily });
+            face = systemFont (japanese ? japaneseFontFamily : chineseFontFamily, bold ? "Bold" : "Regular");
+        }
 
-        return bold ? faces.chineseBold : faces.chineseRegular;
+        return face;
     }
 
     juce::Typeface::Ptr displayTypeface()
@@ -162,7 +146,7 @@ void forgetTypefaces()
         kept.mixed.clear();
     }
 
-    kept.cjk.reset();
+    kept.cjk.clear();
     kept.display = nullptr;
     juce::Typeface::clearTypefaceCache();
 }
