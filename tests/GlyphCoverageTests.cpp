@@ -246,11 +246,18 @@ TEST (GlyphCoverage, EachCharacterComesFromTheFirstFaceThatHoldsItAsThatFaceDraw
     // The mixed faces read the fonts themselves; JUCE's faces of the same fonts are the reference.
     const auto latin = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, 0));
     const auto cjk = vd::cjkTypeface (false);
-    const auto mixed = vd::uiFont (14.0f).getTypefacePtr();
     const auto cjkScale = vd::cjkToCapHeight * outlineOf (*latin, 'H').getBounds().getHeight()
                           / outlineOf (*cjk, 0x56fd).getBounds().getHeight();
-    ASSERT_NE (dynamic_cast<vd::MixedTypeface*> (mixed.get()), nullptr);
-    EXPECT_TRUE (dynamic_cast<vd::MixedTypeface&> (*mixed).readsFontsDirectly());
+
+    // The program's face, and one given the data of another font than its Latin typeface's,
+    // which must therefore read that face through the typeface.
+    const juce::Typeface::Ptr program = vd::uiFont (14.0f).getTypefacePtr();
+    const juce::Typeface::Ptr throughTypeface = new vd::MixedTypeface (
+        "Test", "Regular", { latin, VendaroBinary::LeagueSpartanBold_otf, (size_t) VendaroBinary::LeagueSpartanBold_otfSize },
+        { cjk }, vd::cjkToCapHeight);
+    ASSERT_NE (dynamic_cast<vd::MixedTypeface*> (program.get()), nullptr);
+    EXPECT_TRUE (dynamic_cast<vd::MixedTypeface&> (*program).readsFontsDirectly());
+    EXPECT_FALSE (dynamic_cast<vd::MixedTypeface&> (*throughTypeface).readsFontsDirectly());
 
     struct Case
     {
@@ -271,17 +278,18 @@ TEST (GlyphCoverage, EachCharacterComesFromTheFirstFaceThatHoldsItAsThatFaceDraw
         { 0x10000, "a character neither face holds: the Latin face's box", latin.get(), 0x378, 1.0f },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        auto expected = outlineOf (*c.face, c.asDrawnBy);
-        expected.applyTransform (juce::AffineTransform::scale (c.scale));
-        const auto drawn = outlineOf (*mixed, c.character);
-        EXPECT_EQ (drawn.isEmpty(), expected.isEmpty());
-        EXPECT_TRUE (samePixels (rendered (drawn), rendered (expected)));
-        EXPECT_NEAR (mixed->getStringWidth (juce::String::charToString (c.character)),
-                     c.scale * c.face->getStringWidth (juce::String::charToString (c.asDrawnBy)), 1.0e-6f);
-    }
+    for (const auto& mixed : { program, throughTypeface })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (mixed == program ? "" : ", read through the typeface"));
+            auto expected = outlineOf (*c.face, c.asDrawnBy);
+            expected.applyTransform (juce::AffineTransform::scale (c.scale));
+            const auto drawn = outlineOf (*mixed, c.character);
+            EXPECT_EQ (drawn.isEmpty(), expected.isEmpty());
+            EXPECT_TRUE (samePixels (rendered (drawn), rendered (expected)));
+            EXPECT_NEAR (mixed->getStringWidth (juce::String::charToString (c.character)),
+                         c.scale * c.face->getStringWidth (juce::String::charToString (c.asDrawnBy)), 1.0e-6f);
+        }
 }
 
 TEST (GlyphCoverage, EveryCharacterOfEveryLanguageIsDrawnAsJucesOwnFacesDrawIt)
