@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -82,18 +83,21 @@ namespace
     }
 
     /** The installed face of a family and style, tried as JUCE tries them: the style, then
-        "Regular", then any style of the family. Called with the library's lock held. */
+        "Regular", then any style of the family. Faces that fontconfig lists in the style are
+        tried first; FreeType's names decide. Called with the library's lock held. */
     OpenFacePtr openInstalled (const std::shared_ptr<FreeTypeLibrary>& library, const juce::String& family, const juce::String& style)
     {
-        const auto faces = platform::facesOfFamily (family);
+        auto faces = platform::facesOfFamily (family);
 
         for (const auto& wanted : { style, juce::String ("Regular"), juce::String() })
+        {
+            std::stable_partition (faces.begin(), faces.end(), [&wanted] (const auto& f) { return f.styles.contains (wanted, true); });
+
             for (const auto& candidate : faces)
             {
                 FT_Face face = nullptr;
 
-                if ((wanted.isNotEmpty() && ! candidate.styles.contains (wanted, true))
-                    || FT_New_Face (library->library, candidate.file.toRawUTF8(), candidate.index, &face) != 0)
+                if (FT_New_Face (library->library, candidate.file.toRawUTF8(), candidate.index, &face) != 0)
                     continue;
 
                 if (hasFamilyAndStyle (face, family, wanted))
@@ -101,6 +105,7 @@ namespace
 
                 FT_Done_Face (face);
             }
+        }
 
         return {};
     }
@@ -193,19 +198,17 @@ public:
     explicit Source (const SourceFace& source) : typeface (source.typeface), open (openFaceOf (source))
     {
         // The same face as JUCE's, or none: JUCE keeps the proportion of ascender to height.
-        if (open != nullptr && ascentOf (open->face) == typeface->getAscent())
-            face = open->face;
-        else
+        if (open != nullptr && ascentOf (open->face) != typeface->getAscent())
             open.reset();
     }
 
-    bool readsFontDirectly() const { return face != nullptr; }
+    bool readsFontDirectly() const { return open != nullptr; }
 
     /** True when the face draws the character with a glyph of its own, not its missing-glyph box. */
     bool holds (juce::juce_wchar character)
     {
-        if (face != nullptr)
-            return FT_Get_Char_Index (face, (FT_ULong) character) != 0;
+        if (open != nullptr)
+            return FT_Get_Char_Index (open->face, (FT_ULong) character) != 0;
 
         const auto glyph = glyphThroughTypeface (character).outline;
 
@@ -223,31 +226,31 @@ public:
         character it lacks. */
     Glyph glyph (juce::juce_wchar character)
     {
-        if (face == nullptr)
+        if (open == nullptr)
             return glyphThroughTypeface (character);
 
-        Glyph glyph;
+        auto* face = open->face;
+        Glyph read;
 
         if (FT_Load_Glyph (face, FT_Get_Char_Index (face, (FT_ULong) character), outlineLoadFlags) != 0
             || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-            return glyph;
+            return read;
 
         const auto unitsToHeight = 1.0f / (float) (face->ascender - face->descender);
-        PathBuilder builder { glyph.outline, 0.5f * unitsToHeight };
+        PathBuilder builder { read.outline, 0.5f * unitsToHeight };
         const FT_Outline_Funcs funcs { PathBuilder::moveTo, PathBuilder::lineTo, PathBuilder::conicTo, PathBuilder::cubicTo, 1, 0 };
 
         if (FT_Outline_Decompose (&face->glyph->outline, &funcs, &builder) != 0)
             return {};
 
-        glyph.outline.closeSubPath();
-        glyph.advance = (float) face->glyph->metrics.horiAdvance * unitsToHeight;
-        return glyph;
+        read.outline.closeSubPath();
+        read.advance = (float) face->glyph->metrics.horiAdvance * unitsToHeight;
+        return read;
     }
 
 private:
     juce::Typeface::Ptr typeface;
-    OpenFacePtr open;
-    FT_Face face = nullptr;
+    OpenFacePtr open; // null: read through the typeface
     std::optional<juce::String> missing;
 
     static float ascentOf (FT_Face f)
