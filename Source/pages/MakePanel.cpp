@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/KeptComponentImage.h"
 
 #include <cmath>
 #include <set>
@@ -159,11 +160,11 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     // The buttons and count controls keep their pictures, so the frames of a running job
     // and the page's own repaints only copy them.
     for (auto* button : { &addButton, &clearButton, &makeButton, &cancelButton })
-        button->setBufferedToImage (true);
+        vd::keepDrawingAsImage (*button);
 
     for (auto* buttons : { &presetButtons, &barButtons, &qualityButtons })
         for (auto* button : *buttons)
-            button->setBufferedToImage (true);
+            vd::keepDrawingAsImage (*button);
 
     processor.engineClient.addChangeListener (this);
     refreshTexts();

@@ -5,6 +5,7 @@
 #include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "look/Icons.h"
+#include "widgets/KeptComponentImage.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ CountControl::CountControl (const juce::String& labelText, juce::Colour labelCol
     : label (labelText), colour (labelColour)
 {
     setRepaintsOnMouseActivity (true);
-    setBufferedToImage (true);
+    vd::keepDrawingAsImage (*this);
 }
 
 void CountControl::setValue (int newValue, bool notify)
