@@ -94,6 +94,7 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     {
         auto* control = countControls.add (new CountControl (category.pluralName, vd::categoryColour (category.id)));
         control->setValue ((int) state.getProperty (countKey (category.id), CountControl::defaultValue), false);
+        control->shareRestingLook (countLook);
         control->onChange = [this] { saveSettings(); refreshView (areas.totalArea); };
         addAndMakeVisible (control);
     }
