@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "PageFixtures.h"
+#include "TestHelpers.h"
 #include "look/Fonts.h"
 #include "widgets/CountControl.h"
 
@@ -137,4 +138,51 @@ TEST_F (GuiCountControl, ZeroReadsOffInTheLanguageShownAndFitsTheNumberBox)
 
     vd::setLanguageIndex (0);
 }
+}
+
+TEST (CountControlLook, ControlsSharingTheirRestingLookDrawAsEachDrawnAlone)
+{
+    vd::PaintCache look;
+    CountControl shared[] = { { "Kicks", juce::Colour (0xffff5c75) }, { "Chords", juce::Colour (0xff6cb8ff) } };
+    CountControl alone[] = { { "Kicks", juce::Colour (0xffff5c75) }, { "Chords", juce::Colour (0xff6cb8ff) } };
+
+    const auto draw = [] (CountControl& control)
+    {
+        juce::Image image (juce::Image::ARGB, control.getWidth(), control.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff1a1820));
+        control.paintEntireComponent (g, true);
+        return image;
+    };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        shared[i].shareRestingLook (look);
+        shared[i].setValue (12 + 40 * i, false);
+        alone[i].setValue (12 + 40 * i, false);
+    }
+
+    // At 330 px the bar takes the room the widest label of the language leaves: its well moves.
+    for (const auto& [language, width, hovered] : { std::tuple { 0, 600, false }, { 0, 330, false }, { 2, 330, false }, { 2, 330, true } })
+    {
+        vd::setLanguageIndex (language);
+
+        for (int i = 0; i < 2; ++i)
+            for (auto* control : { &shared[i], &alone[i] })
+            {
+                control->setSize (width, 30);
+                control->resized();
+
+                if (hovered)
+                    control->mouseMove (mouseEvent (*control, centreOf (control->getMinusBounds())));
+            }
+
+        // Each drawn twice: the first met directly, then through the shared look.
+        for (int paint = 0; paint < 2; ++paint)
+            for (int i = 0; i < 2; ++i)
+                EXPECT_LE (vdtest::largestDifference (draw (shared[i]), draw (alone[i])), 3)
+                    << "language " << language << ", width " << width << (hovered ? ", hovered" : "") << ", control " << i;
+    }
+
+    vd::setLanguageIndex (0);
 }

@@ -659,15 +659,8 @@ TEST_F (GuiBrowserPanel, RowsKeptAsImagesFollowTheirFavouriteAndThePlayback)
         auto* row = rowComponent (0);
         return page->createComponentSnapshot (page->getLocalArea (row, row->getLocalBounds()));
     };
-    const auto differ = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return true;
-
-        return false;
-    };
+    // Differ by more than the rounding of a shadow drawn directly or copied from its image.
+    const auto differ = [] (const juce::Image& a, const juce::Image& b) { return vdtest::largestDifference (a, b) > 3; };
 
     const auto resting = rowPixels();
     page->toggleFavourite (0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
 #include "look/Drawing.h"
 #include "look/PaintCache.h"
 
@@ -10,23 +11,7 @@ juce::Image blankImage (int width = 120, int height = 90)
     return { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
 }
 
-/** The largest difference of any channel between two images of one size. */
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-            for (const auto& [u, v] : { std::pair { p.getAlpha(), q.getAlpha() }, { p.getRed(), q.getRed() },
-                                        { p.getGreen(), q.getGreen() }, { p.getBlue(), q.getBlue() } })
-                largest = std::max (largest, std::abs ((int) u - (int) v));
-        }
-
-    return largest;
-}
+using vdtest::largestDifference;
 
 void paintScene (juce::Graphics& g)
 {

@@ -56,6 +56,23 @@ bool savePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            for (const auto& [u, v] : { std::pair { p.getAlpha(), q.getAlpha() }, { p.getRed(), q.getRed() },
+                                        { p.getGreen(), q.getGreen() }, { p.getBlue(), q.getBlue() } })
+                largest = std::max (largest, std::abs ((int) u - (int) v));
+        }
+
+    return largest;
+}
+
 ScopedEnvironment::ScopedEnvironment (const char* name, const char* value)
     : variable (name), wasSet (std::getenv (name) != nullptr)
 {

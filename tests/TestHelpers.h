@@ -23,6 +23,9 @@ void isolateFolders (const juce::File& root);
 /** Writes the image as a PNG file, to be looked at; false when it could not be written. */
 bool savePng (const juce::Image& image, const juce::File& file);
 
+/** The largest difference of any channel between two images of one size. */
+int largestDifference (const juce::Image& a, const juce::Image& b);
+
 /** Sets an environment variable (or, given nullptr, unsets it) until the end of the scope. */
 class ScopedEnvironment
 {

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/KeptComponentImage.h"
 
 namespace
 {
@@ -144,7 +145,7 @@ void BrowserPanel::wireControls()
     for (juce::Component* control : std::initializer_list<juce::Component*> {
              &packSwitcher, &renameButton, &showButton, &makeAgainButton, &exportButton, &deleteButton, &trackFilter,
              &sortBox, &volumeKnob, &stopOnReleaseToggle, &inTimeButton })
-        control->setBufferedToImage (true);
+        vd::keepDrawingAsImage (*control);
 }
 
 juce::TextButton& BrowserPanel::getActionButton (int index)

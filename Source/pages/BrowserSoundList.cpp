@@ -9,6 +9,7 @@
 #include "pages/SoundLabels.h"
 #include "platform/FileSystem.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/KeptComponentImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -182,7 +183,7 @@ juce::Component* BrowserPanel::refreshComponentForRow (int row, bool, juce::Comp
     {
         delete existing;
         sampleRow = new vd::SampleRow();
-        sampleRow->setBufferedToImage (true); // rows are drawn again only when they change
+        vd::keepDrawingAsImage (*sampleRow); // rows are drawn again only when they change
         sampleRow->onPress = [this] (int pressed, const juce::MouseEvent& event) { rowClicked (pressed, event); };
         sampleRow->onStarPress = [this] (int pressed) { toggleFavourite (pressed); };
         sampleRow->onDragOut = [this] (int pressed) { dragSelectionOut (pressed); };

@@ -9,6 +9,7 @@
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
 #include "widgets/CategoryBox.h"
+#include "widgets/KeptComponentImage.h"
 
 #include <algorithm>
 #include <map>
@@ -73,12 +74,12 @@ KitPanel::KitPanel (VendaroProcessor& p) : processor (p)
     // The buttons' shadows and glows are drawn again only when a button changes.
     for (auto* button : { &exportButton, &shuffleKitButton, &resetButton, &playButton, &shuffleButton, &lockButton, &clearButton })
     {
-        button->setBufferedToImage (true);
+        vd::keepDrawingAsImage (*button);
         addAndMakeVisible (button);
     }
 
-    categoryBox.setBufferedToImage (true);
-    sourceBox.setBufferedToImage (true);
+    vd::keepDrawingAsImage (categoryBox);
+    vd::keepDrawingAsImage (sourceBox);
     categoryBox.onChange = [this] { rebuildCandidates(); };
     addAndMakeVisible (categoryBox);
     sourceBox.onChange = [this] { sourceChanged(); };

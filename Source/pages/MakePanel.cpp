@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 #include "processor/VendaroProcessor.h"
+#include "widgets/KeptComponentImage.h"
 
 #include <cmath>
 #include <set>
@@ -93,6 +94,7 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     {
         auto* control = countControls.add (new CountControl (category.pluralName, vd::categoryColour (category.id)));
         control->setValue ((int) state.getProperty (countKey (category.id), CountControl::defaultValue), false);
+        control->shareRestingLook (countLook);
         control->onChange = [this] { saveSettings(); refreshView (areas.totalArea); };
         addAndMakeVisible (control);
     }
@@ -159,11 +161,11 @@ MakePanel::MakePanel (VendaroProcessor& p) : processor (p)
     // The buttons and count controls keep their pictures, so the frames of a running job
     // and the page's own repaints only copy them.
     for (auto* button : { &addButton, &clearButton, &makeButton, &cancelButton })
-        button->setBufferedToImage (true);
+        vd::keepDrawingAsImage (*button);
 
     for (auto* buttons : { &presetButtons, &barButtons, &qualityButtons })
         for (auto* button : *buttons)
-            button->setBufferedToImage (true);
+            vd::keepDrawingAsImage (*button);
 
     processor.engineClient.addChangeListener (this);
     refreshTexts();

@@ -177,6 +177,8 @@ private:
 
     juce::TextButton addButton, clearButton;
     juce::TextEditor nameEditor;
+    /** The count controls' frame at rest, alike in all of them: drawn once, copied into each. */
+    vd::PaintCache countLook;
     juce::OwnedArray<CountControl> countControls;
     juce::OwnedArray<juce::TextButton> presetButtons, barButtons, qualityButtons;
     juce::TextButton makeButton, cancelButton;

@@ -5,6 +5,7 @@
 #include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "look/Icons.h"
+#include "widgets/KeptComponentImage.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ CountControl::CountControl (const juce::String& labelText, juce::Colour labelCol
     : label (labelText), colour (labelColour)
 {
     setRepaintsOnMouseActivity (true);
-    setBufferedToImage (true);
+    vd::keepDrawingAsImage (*this);
 }
 
 void CountControl::setValue (int newValue, bool notify)
@@ -172,8 +173,12 @@ void CountControl::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     const bool lit = value > 0;
+    const auto atRest = pressedArea == Area::none && hoverArea == Area::none && ! isMouseOver();
 
-    vd::drawInset (g, getLocalBounds().toFloat(), 9.0f);
+    if (restingLook != nullptr && atRest)
+        restingLook->draw (g, getLocalBounds(), barBounds.toString(), [this] (juce::Graphics& fg) { paintFrame (fg); });
+    else
+        paintFrame (g);
 
     if (isMouseOver())
     {
@@ -194,31 +199,55 @@ void CountControl::paint (juce::Graphics& g)
                       juce::Justification::centredLeft, 1, 0.8f);
 
     paintSegments (g);
-    paintRoundButton (g, minusBounds, Area::minus, vd::iconMinus);
-    paintRoundButton (g, plusBounds, Area::plus, vd::iconPlus);
 
     g.setFont (vd::textFont (14.0f, juce::Font::bold));
     g.setColour (lit ? textColour : faintText);
     g.drawText (numberText(), numberBounds, juce::Justification::centred, true);
 }
 
+float CountControl::trackTop() const
+{
+    return (float) barBounds.getY() + ((float) barBounds.getHeight() - 10.0f) / 2.0f;
+}
+
+void CountControl::paintFrame (juce::Graphics& g) const
+{
+    vd::drawInset (g, getLocalBounds().toFloat(), 9.0f);
+    vd::drawInset (g, { (float) barBounds.getX(), trackTop(), (float) barBounds.getWidth(), 10.0f }, 3.0f);
+    paintRoundButton (g, minusBounds, Area::minus, vd::iconMinus);
+    paintRoundButton (g, plusBounds, Area::plus, vd::iconPlus);
+}
+
 void CountControl::paintSegments (juce::Graphics& g) const
 {
     const auto bar = barBounds.toFloat();
-    const auto trackY = bar.getY() + (bar.getHeight() - 10.0f) / 2.0f;
-    vd::drawInset (g, { bar.getX(), trackY, bar.getWidth(), 10.0f }, 3.0f);
-
+    const auto trackY = trackTop();
     const auto innerWidth = juce::jmax (0.0f, bar.getWidth() - 6.0f);
     const auto n = juce::jmax (4, (int) (innerWidth / 5.0f));
     const auto pitch = innerWidth / (float) n;
     const auto k = value == 0 ? 0 : juce::jmax (1, roundHalfEven ((double) value * n / maximumValue));
 
+    // The unlit segments share one colour and are filled as one path; they lie at least a pixel
+    // apart, so that each pixel is covered as by its own fill.
+    juce::Path unlit;
+
     for (int i = 0; i < n; ++i)
     {
+        const auto x = bar.getX() + 3.0f + (float) i * pitch;
+
+        if (i >= k)
+        {
+            unlit.addRoundedRectangle (x, trackY + 3.0f, pitch - 1.5f, 4.0f, 1.0f);
+            continue;
+        }
+
         const auto brightness = juce::jmin (1.0f, ((float) (i + 1) * 0.45f / (float) juce::jmax (1, k) + 0.75f) * colour.getBrightness());
-        g.setColour (i < k ? colour.withBrightness (brightness) : juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
-        g.fillRoundedRectangle (bar.getX() + 3.0f + (float) i * pitch, trackY + 3.0f, pitch - 1.5f, 4.0f, 1.0f);
+        g.setColour (colour.withBrightness (brightness));
+        g.fillRoundedRectangle (x, trackY + 3.0f, pitch - 1.5f, 4.0f, 1.0f);
     }
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
+    g.fillPath (unlit);
 
     if (k > 0)
     {

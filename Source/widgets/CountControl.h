@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/PaintCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -47,6 +49,11 @@ public:
     /** The widest translated category label per language, measured once each. */
     static int labelWidth();
 
+    /** Lets the control draw its frame at rest (its wells and round buttons, alike in every
+        control of one size) through a cache it shares with the page's other controls, so that
+        the frame is drawn once and copied into the others. The cache must outlive the control. */
+    void shareRestingLook (vd::PaintCache& look) { restingLook = &look; }
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -59,12 +66,17 @@ public:
 
 private:
     void setFromBarPosition (float x);
+    /** The top of the segments' well. */
+    float trackTop() const;
+    /** The wells and the round buttons. */
+    void paintFrame (juce::Graphics& g) const;
     void paintSegments (juce::Graphics& g) const;
     void paintRoundButton (juce::Graphics& g, juce::Rectangle<int> box, Area area, int iconKind) const;
 
     int dragStartValue = 0;
     Area pressedArea = Area::none, hoverArea = Area::none;
     juce::Rectangle<int> barBounds, minusBounds, numberBounds, plusBounds;
+    vd::PaintCache* restingLook = nullptr;
 
     static std::array<int, 4> labelWidths;
 

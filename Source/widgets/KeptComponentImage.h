@@ -1,0 +1,33 @@
+#pragma once
+
+#include "look/PaintCache.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vd
+{
+/** Keeps a component's drawing as an image between its changes, in place of JUCE's
+    setBufferedToImage, which at every new size draws the component into a new image and then
+    blends that image (twice the work of a first paint and of each frame of a live resize).
+    Met at a new size or after a change, the component is drawn directly; drawn again with
+    nothing changed, it is kept as an image (a PaintCache) and copied from then on. A component
+    that changes at every frame, like a playing row, is thus drawn directly each time.
+    Message thread. */
+class KeptComponentImage : public juce::CachedComponentImage
+{
+public:
+    explicit KeptComponentImage (juce::Component& owner) : component (owner) {}
+
+    void paint (juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+private:
+    juce::Component& component;
+    PaintCache kept;
+};
+
+/** Gives the component a KeptComponentImage. */
+void keepDrawingAsImage (juce::Component& component);
+}
