@@ -243,7 +243,11 @@ public:
         }
     }
 
-    void draw (juce::Graphics& g) const { g.drawImageAt (image, area.getX(), area.getY()); }
+    void draw (juce::Graphics& g) const
+    {
+        g.setOpacity (1.0f); // an image takes the opacity of the current colour
+        g.drawImageAt (image, area.getX(), area.getY());
+    }
 
 private:
     const juce::Rectangle<int> area;
@@ -361,8 +365,8 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
     // The body is opaque 5 px inside its edge (its corners' radius is 16) and hides the
     // shadows there.
     const auto hidden = wholePixelsIn (r.reduced (5.0f));
-    drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
-    drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
+    drawShadow (g, r, 16.0f, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
+    drawShadow (g, r, 16.0f, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
 
     const juce::ColourGradient accentFade (accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false);
     fillVerticalLayers (g, r, 16.0f, { verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()),
@@ -377,10 +381,10 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
 
     if (accentBar)
     {
-        const auto bar = roundedRectPath (clampedRect (r.getX() + 1.0f, r.getY() + 16.0f, 3.0f, r.getHeight() - 32.0f), 1.5f);
-        drawShadow (g, bar, accent.withAlpha ((juce::uint8) 0x99), 8, {});
+        const auto barArea = clampedRect (r.getX() + 1.0f, r.getY() + 16.0f, 3.0f, r.getHeight() - 32.0f);
+        drawShadow (g, barArea, 1.5f, accent.withAlpha ((juce::uint8) 0x99), 8, {});
         g.setColour (accent);
-        g.fillPath (bar);
+        g.fillPath (roundedRectPath (barArea, 1.5f));
     }
 }
 

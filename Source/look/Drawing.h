@@ -16,6 +16,10 @@ juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius);
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
                  juce::Rectangle<int> hidden = {});
 
+/** drawShadow for a rounded rectangle: the same pixels, at a fraction of the cost for a long one. */
+void drawShadow (juce::Graphics& g, juce::Rectangle<float> box, float cornerRadius, juce::Colour colour, int radius,
+                 juce::Point<int> offset, juce::Rectangle<int> hidden = {});
+
 /** The accent gradient (light orange, orange, pink) across the area, left to right. */
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area);
 
