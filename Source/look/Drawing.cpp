@@ -191,47 +191,67 @@ void fillFadingOut (juce::Graphics& g, const juce::Path& shape, const juce::Colo
     g.fillPath (shape);
 }
 
-/** The whole-pixel rows between a body's rounded corners, each of one opaque colour, with a
-    linear fade that ends in transparent laid over them. Its alpha, in whole steps, is the same
-    over runs of pixels, so each run is one colour: the rows are written into an opaque image,
-    which is then copied where blending the fade would touch each pixel with a gradient. */
+/** Whole-pixel rows of a body, each of one opaque colour, with a linear fade that ends in
+    transparent laid over them. Its alpha, in whole steps, is the same over runs of pixels, so
+    each run is one colour: the faded parts of the rows are written into an opaque image, which
+    is then copied where blending the fade would touch each pixel with a gradient. */
 class FadedRows
 {
 public:
     FadedRows (juce::Rectangle<int> rowsArea, const juce::ColourGradient& fadeToUse)
         : area (rowsArea), image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
           fade (fadeToUse), start (fade.getColour (0)), peak ((float) start.getAlpha()),
-          along (fade.point2 - fade.point1), lengthSquared (along.getDistanceSquaredFromOrigin())
+          along (fade.point2 - fade.point1), lengthSquared (along.getDistanceSquaredFromOrigin()),
+          slope (lengthSquared > 0.0f ? along.x / lengthSquared : 0.0f)
     {
     }
 
-    void addRow (int y, juce::Colour base)
+    /** The columns of row y, among those given, where the fade is not yet transparent. The
+        fade is linear, so they are one range at one end of the columns, or all or none. */
+    juce::Range<int> fadedColumns (int y, juce::Range<int> columns) const
+    {
+        if (columns.isEmpty())
+            return {};
+
+        const auto first = levelAt (columns.getStart(), y) > 0, last = levelAt (columns.getEnd() - 1, y) > 0;
+
+        if (first == last)
+            return first ? columns : juce::Range<int> (columns.getStart(), columns.getStart());
+
+        // Where the level reaches 0, between two columns whose levels differ in being 0.
+        auto low = columns.getStart(), high = columns.getEnd() - 1;
+
+        while (high - low > 1)
+        {
+            const auto middle = low + (high - low) / 2;
+            ((levelAt (middle, y) > 0) == first ? low : high) = middle;
+        }
+
+        return first ? juce::Range<int> (columns.getStart(), high) : juce::Range<int> (high, columns.getEnd());
+    }
+
+    /** Writes the columns of row y: the base colour with the fade over it. */
+    void addRow (int y, juce::Colour base, juce::Range<int> columns)
     {
         const juce::Image::BitmapData pixels (image, 0, y - area.getY(), area.getWidth(), 1, juce::Image::BitmapData::writeOnly);
         auto* row = (juce::PixelRGB*) pixels.getLinePointer (0);
-        const auto slope = lengthSquared > 0.0f ? along.x / lengthSquared : 0.0f;
-        const auto rowStart = lengthSquared > 0.0f
-                                ? ((0.5f - fade.point1.x) * along.x + ((float) y + 0.5f - fade.point1.y) * along.y) / lengthSquared
-                                : 1.0f;
-        const auto positionAt = [&] (int x) { return rowStart + (float) x * slope; };
-        const auto levelAt = [&] (int x) { return juce::roundToInt (peak * (1.0f - juce::jlimit (0.0f, 1.0f, positionAt (x)))); };
 
-        for (auto x = area.getX(); x < area.getRight();)
+        for (auto x = columns.getStart(); x < columns.getEnd();)
         {
-            const auto level = levelAt (x);
-            auto next = area.getRight();
+            const auto level = levelAt (x, y);
+            auto next = columns.getEnd();
 
             if (slope != 0.0f)
             {
                 // Where the level leaves its step, then the exact pixel found from there.
                 const auto edge = 1.0f - ((float) level + (slope > 0.0f ? -0.5f : 0.5f)) / juce::jmax (1.0f, peak);
-                const auto guess = (double) x + std::ceil (((double) edge - (double) positionAt (x)) / (double) slope);
-                next = (int) juce::jlimit ((double) x + 1.0, (double) area.getRight(), guess);
+                const auto guess = (double) x + std::ceil (((double) edge - (double) positionAt (x, y)) / (double) slope);
+                next = (int) juce::jlimit ((double) x + 1.0, (double) columns.getEnd(), guess);
 
-                while (next > x + 1 && levelAt (next - 1) != level)
+                while (next > x + 1 && levelAt (next - 1, y) != level)
                     --next;
 
-                while (next < area.getRight() && levelAt (next) == level)
+                while (next < columns.getEnd() && levelAt (next, y) == level)
                     ++next;
             }
 
@@ -243,92 +263,207 @@ public:
         }
     }
 
-    void draw (juce::Graphics& g) const
+    /** Copies the part of the rows (written by addRow) to its place. */
+    void draw (juce::Graphics& g, juce::Rectangle<int> part) const
     {
         g.setOpacity (1.0f); // an image takes the opacity of the current colour
-        g.drawImageAt (image, area.getX(), area.getY());
+        g.drawImageAt (image.getClippedImage (part - area.getPosition()), part.getX(), part.getY());
     }
 
 private:
+    float positionAt (int x, int y) const
+    {
+        return lengthSquared > 0.0f
+                 ? (((float) x + 0.5f - fade.point1.x) * along.x + ((float) y + 0.5f - fade.point1.y) * along.y) / lengthSquared
+                 : 1.0f;
+    }
+
+    int levelAt (int x, int y) const { return juce::roundToInt (peak * (1.0f - juce::jlimit (0.0f, 1.0f, positionAt (x, y)))); }
+
     const juce::Rectangle<int> area;
     juce::Image image;
     const juce::ColourGradient& fade;
     const juce::Colour start;
     const float peak;
     const juce::Point<float> along;
-    const float lengthSquared;
+    const float lengthSquared, slope;
 };
+
+juce::Range<float> asFloat (juce::Range<int> range)
+{
+    return { (float) range.getStart(), (float) range.getEnd() };
+}
+
+/** Fills rows first, first + 1, ... of the columns, each in the colour given for it; rows of
+    one colour are filled together. */
+template <typename ColourOfRow>
+void fillRows (juce::Graphics& g, juce::Range<int> rows, juce::Range<float> columns, ColourOfRow&& colourOfRow)
+{
+    if (columns.getLength() <= 0.0f)
+        return;
+
+    const auto whole = std::floor (columns.getStart()) == columns.getStart() && std::floor (columns.getEnd()) == columns.getEnd();
+
+    for (auto y = rows.getStart(); y < rows.getEnd();)
+    {
+        const auto colour = colourOfRow (y);
+        auto end = y + 1;
+
+        while (end < rows.getEnd() && colourOfRow (end) == colour)
+            ++end;
+
+        const Rect area (columns.getStart(), (float) y, columns.getLength(), (float) (end - y));
+        g.setColour (colour);
+
+        if (whole)
+            g.fillRect (area.toNearestInt());
+        else
+            g.fillRect (area);
+
+        y = end;
+    }
+}
 }
 
 void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> r, float radius, std::initializer_list<juce::ColourGradient> layers,
                          const juce::ColourGradient* fade)
 {
-    // Between the rounded corners each row is one colour: those rows are filled with the colour
+    // Inside the rounded corners each row is one colour: the rows are filled with the colour
     // the layers give there, which copies pixels where blending gradients would touch each one
-    // once per layer. The rows of the corners are filled with the gradients.
-    const auto top = std::ceil (r.getY() + radius), bottom = std::floor (r.getBottom() - radius);
+    // once per layer. Only the corners and the rows the edge cuts through are filled with the
+    // gradients through the shape.
+    const auto top = (int) std::ceil (r.getY() + radius), bottom = juce::jmax (top, (int) std::floor (r.getBottom() - radius));
     const auto at = [] (const juce::ColourGradient& gradient, float y)
     {
         const auto span = gradient.point2.y - gradient.point1.y;
         return gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - gradient.point1.y) / span) : 0.0f);
     };
-    const auto colourAt = [&] (float y)
+    const auto colourAt = [&] (int y)
     {
         auto colour = transparent;
 
         for (const auto& layer : layers)
-            colour = colour.overlaidWith (at (layer, y + 0.5f));
+            colour = colour.overlaidWith (at (layer, (float) y + 0.5f));
 
         return colour;
     };
 
-    // A fade over opaque rows at the screen's own pixel size goes through an image of the
-    // rows' whole pixels; the fractional columns at its sides are filled with the layers.
-    const auto wholeColumns = juce::Range<int> ((int) std::ceil (r.getX()), (int) std::floor (r.getRight()));
-    const auto fadeThroughImage = fade != nullptr && bottom > top && ! wholeColumns.isEmpty()
+    // The shape covers the whole pixels of the rows between the corners, and of the corners'
+    // rows those between the corners' columns.
+    const auto wholeColumns = juce::Range<int> ((int) std::ceil (r.getX()), juce::jmax ((int) std::ceil (r.getX()), (int) std::floor (r.getRight())));
+    const auto wholeRows = juce::Range<int> ((int) std::ceil (r.getY()), juce::jmax ((int) std::ceil (r.getY()), (int) std::floor (r.getBottom())));
+    const auto cornerFree = juce::Range<int> ((int) std::ceil (r.getX() + radius), (int) std::floor (r.getRight() - radius));
+    const auto innerColumns = bottom > top && cornerFree.getLength() > 0 ? cornerFree : juce::Range<int>();
+    const auto middleRows = juce::Range<int> (top, bottom).getIntersectionWith (wholeRows);
+    const juce::Range<int> cornerRows[] = { juce::Range<int> (wholeRows.getStart(), middleRows.getStart()),
+                                            juce::Range<int> (middleRows.getEnd(), wholeRows.getEnd()) };
+    const auto byColour = [&] (int y) { return colourAt (y); };
+
+    // A fade over opaque rows at the screen's own pixel size goes through an image of the faded
+    // parts of the rows' whole pixels; the fractional columns at the sides are filled with the layers.
+    const auto fadeThroughImage = fade != nullptr && ! middleRows.isEmpty() && ! wholeColumns.isEmpty()
                                && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
-                               && colourAt (top).isOpaque() && colourAt (bottom - 1.0f).isOpaque();
+                               && colourAt (wholeRows.getStart()).isOpaque() && colourAt (wholeRows.getEnd() - 1).isOpaque();
 
     if (fadeThroughImage)
     {
-        FadedRows rows ({ wholeColumns.getStart(), (int) top, wholeColumns.getLength(), (int) (bottom - top) }, *fade);
+        FadedRows rows ({ wholeColumns.getStart(), wholeRows.getStart(), wholeColumns.getLength(), wholeRows.getLength() }, *fade);
 
-        for (auto y = top; y < bottom; y += 1.0f)
-            rows.addRow ((int) y, colourAt (y));
-
-        rows.draw (g);
-
-        for (const auto& side : { Rect (r.getX(), top, (float) wholeColumns.getStart() - r.getX(), bottom - top),
-                                  Rect ((float) wholeColumns.getEnd(), top, r.getRight() - (float) wholeColumns.getEnd(), bottom - top) })
+        // Bands of rows of the same columns: the faded part of each is copied as one image.
+        const auto fillBands = [&] (juce::Range<int> bandRows, juce::Range<int> columns)
         {
-            if (side.isEmpty())
+            if (columns.isEmpty())
+                return;
+
+            for (auto bandTop = bandRows.getStart(); bandTop < bandRows.getEnd(); bandTop += 16)
+            {
+                const juce::Range<int> band (bandTop, juce::jmin (bandTop + 16, bandRows.getEnd()));
+                juce::Range<int> faded;
+
+                for (auto y = band.getStart(); y < band.getEnd(); ++y)
+                {
+                    const auto row = rows.fadedColumns (y, columns);
+
+                    if (! row.isEmpty())
+                        faded = faded.isEmpty() ? row : faded.getUnionWith (row);
+                }
+
+                for (auto y = band.getStart(); y < band.getEnd() && ! faded.isEmpty(); ++y)
+                    rows.addRow (y, colourAt (y), faded);
+
+                if (! faded.isEmpty())
+                    rows.draw (g, { faded.getStart(), band.getStart(), faded.getLength(), band.getLength() });
+
+                for (const auto& rest : { juce::Range<int> (columns.getStart(), faded.isEmpty() ? columns.getEnd() : faded.getStart()),
+                                          juce::Range<int> (faded.isEmpty() ? columns.getEnd() : faded.getEnd(), columns.getEnd()) })
+                    if (! rest.isEmpty())
+                        fillRows (g, band, asFloat (rest), byColour);
+            }
+        };
+
+        fillBands (middleRows, wholeColumns);
+
+        for (const auto& rowsOfCorners : cornerRows)
+            fillBands (rowsOfCorners, innerColumns);
+
+        for (const auto& side : { juce::Range<float> (r.getX(), (float) wholeColumns.getStart()),
+                                  juce::Range<float> ((float) wholeColumns.getEnd(), r.getRight()) })
+        {
+            if (side.getLength() <= 0.0f)
                 continue;
+
+            const Rect column (side.getStart(), (float) middleRows.getStart(), side.getLength(), (float) middleRows.getLength());
 
             for (const auto& layer : layers)
             {
                 g.setGradientFill (layer);
-                g.fillRect (side);
+                g.fillRect (column);
             }
+
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (column.getSmallestIntegerContainer());
+            fillFadingOut (g, roundedRectPath (r, radius), *fade);
         }
     }
     else
     {
-        for (auto y = top; y < bottom; y += 1.0f)
-        {
-            g.setColour (colourAt (y));
-            g.fillRect (Rect (r.getX(), y, r.getWidth(), 1.0f));
-        }
+        fillRows (g, middleRows, { r.getX(), r.getRight() }, byColour);
+
+        for (const auto& rowsOfCorners : cornerRows)
+            fillRows (g, rowsOfCorners, asFloat (innerColumns), byColour);
     }
 
     const auto shape = roundedRectPath (r, radius);
 
-    for (const auto& rows : { r.withBottom (juce::jmax (r.getY(), top)), r.withTop (juce::jmin (r.getBottom(), juce::jmax (top, bottom))) })
+    if (fade != nullptr && ! fadeThroughImage && ! middleRows.isEmpty())
+    {
+        juce::RectangleList<int> filled (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (r.getX()), middleRows.getStart(),
+                                                                                  (int) std::ceil (r.getRight()), middleRows.getEnd()));
+
+        for (const auto& rowsOfCorners : cornerRows)
+            filled.addWithoutMerging ({ innerColumns.getStart(), rowsOfCorners.getStart(), innerColumns.getLength(), rowsOfCorners.getLength() });
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (filled);
+        fillFadingOut (g, shape, *fade);
+    }
+
+    // What is left: the corners, and the rows the top and bottom edges cut through.
+    const auto outer = r.getSmallestIntegerContainer();
+
+    for (const auto& rows : { juce::Range<int> (outer.getY(), middleRows.isEmpty() ? outer.getBottom() : middleRows.getStart()),
+                              juce::Range<int> (middleRows.isEmpty() ? outer.getBottom() : middleRows.getEnd(), outer.getBottom()) })
     {
         if (rows.isEmpty())
             continue;
 
+        juce::RectangleList<int> rest (juce::Rectangle<int> (outer.getX(), rows.getStart(), outer.getWidth(), rows.getLength()));
+
+        for (const auto& rowsOfCorners : cornerRows)
+            rest.subtract (juce::Rectangle<int> (innerColumns.getStart(), rowsOfCorners.getStart(), innerColumns.getLength(), rowsOfCorners.getLength()));
+
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (rows.getSmallestIntegerContainer());
+        g.reduceClipRegion (rest);
 
         for (const auto& layer : layers)
         {
@@ -338,13 +473,6 @@ void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> r, float radi
 
         if (fade != nullptr)
             fillFadingOut (g, shape, *fade);
-    }
-
-    if (fade != nullptr && ! fadeThroughImage && bottom > top)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (Rect (r.getX(), top, r.getWidth(), bottom - top).getSmallestIntegerContainer());
-        fillFadingOut (g, shape, *fade);
     }
 }
 
