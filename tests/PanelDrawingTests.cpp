@@ -57,6 +57,8 @@ TEST (PanelDrawing, LayersFillLikeFillingTheShapeWithEachGradientInTurn)
         float radius;
         bool fade, opaque;
         juce::Point<float> fadeEnd; // relative to the area's size
+        float sheenHeight = 0.0f;   // 0: 0.35 of the height
+        bool dark = false;          // an inset's layers: a dark fill darker still at the top
     };
 
     const Case cases[] = {
@@ -69,13 +71,19 @@ TEST (PanelDrawing, LayersFillLikeFillingTheShapeWithEachGradientInTurn)
         { { 10.3f, 12.6f, 120.0f, 90.0f }, 11.0f, false, true, {} },
         { { 10.3f, 12.6f, 120.0f, 90.0f }, 11.0f, true, false, { 0.5f, 0.5f } },
         { { 10.0f, 12.0f, 20.0f, 20.0f }, 11.0f, true, true, { 0.5f, 0.5f } },
+        { { 10.0f, 12.0f, 19.0f, 80.0f }, 11.0f, true, false, { 0.5f, 0.5f } },
+        { { 12.0f, 20.5f, 150.0f, 36.0f }, 8.0f, false, false, {}, 14.0f },
+        { { 12.0f, 20.0f, 150.0f, 28.0f }, 8.0f, false, false, {}, 11.2f, true },
+        { { 12.5f, 20.5f, 149.0f, 27.0f }, 8.0f, false, false, {}, 10.8f, true },
     };
 
     for (const auto& c : cases)
     {
         const auto r = c.area;
-        const auto base = vd::verticalGradient (juce::Colour (c.opaque ? 0xff2a2630 : 0x992a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom());
-        const auto sheen = vd::verticalGradient (juce::Colour (0x0dffffff), r.getY(), juce::Colours::transparentBlack, r.getY() + 0.35f * r.getHeight());
+        const auto base = c.dark ? vd::verticalGradient (juce::Colour (0x8c000000), r.getY(), juce::Colour (0x8c000000), r.getBottom())
+                                 : vd::verticalGradient (juce::Colour (c.opaque ? 0xff2a2630 : 0x992a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom());
+        const auto sheen = vd::verticalGradient (juce::Colour (c.dark ? 0x8c000000 : 0x0dffffff), r.getY(), juce::Colours::transparentBlack,
+                                              r.getY() + (c.sheenHeight > 0.0f ? c.sheenHeight : 0.35f * r.getHeight()));
         const juce::ColourGradient fade (juce::Colour (0x1cff9e33), r.getTopLeft(), juce::Colours::transparentBlack,
                                          r.getTopLeft() + juce::Point<float> (c.fadeEnd.x * r.getWidth(), c.fadeEnd.y * r.getHeight()), false);
 
@@ -83,7 +91,7 @@ TEST (PanelDrawing, LayersFillLikeFillingTheShapeWithEachGradientInTurn)
         {
             juce::Image image (juce::Image::ARGB, 360, 300, true, juce::SoftwareImageType());
             juce::Graphics g (image);
-            g.setColour (juce::Colour (0xff305080));
+            g.setColour (juce::Colour (0xffb0c0d0));
             g.fillAll();
 
             if (straightforward)

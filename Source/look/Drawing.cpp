@@ -152,17 +152,11 @@ juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
 
 void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 {
-    g.setColour (juce::Colour (0x8c000000));
-    g.fillRoundedRectangle (r, radius);
-
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedRectPath (r, radius));
-        // Below its end the gradient is transparent.
-        const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
-        g.setGradientFill (verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent, fadeEnd));
-        g.fillRect (r.withBottom (juce::jmin (r.getBottom(), std::ceil (fadeEnd) + 1.0f)));
-    }
+    // A dark fill, then a darker fade at the top (transparent below its end).
+    const auto dark = juce::Colour (0x8c000000);
+    const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
+    fillVerticalLayers (g, r, radius, { verticalGradient (dark, r.getY(), dark, r.getBottom()) });
+    fillVerticalLayers (g, r, radius, { verticalGradient (dark, r.getY(), transparent, fadeEnd) });
 
     g.setGradientFill (verticalGradient (juce::Colour (0x99000000), r.getY(), juce::Colour (0x1affffff), r.getBottom()));
     g.drawRoundedRectangle (clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), radius, 1.0f);
@@ -289,6 +283,40 @@ private:
     const float lengthSquared, slope;
 };
 
+/** The colour of each row in a vertical gradient, as JUCE's gradient fills give it: the entry
+    of the gradient's table for the row's middle. */
+class VerticalColours
+{
+public:
+    explicit VerticalColours (const juce::ColourGradient& gradient)
+        : entries (gradient.createLookupTable ({}, table)), first (gradient.getColour (0)),
+          span (gradient.point2.y - gradient.point1.y)
+    {
+        if (span > 0.0f)
+        {
+            scale = juce::roundToInt ((double) ((juce::int64) (entries - 1) << 12) / (double) span);
+            start = juce::roundToInt ((gradient.point1.y - 0.5f) * (float) scale); // JUCE samples at pixel centres
+        }
+    }
+
+    juce::Colour at (int y) const
+    {
+        if (span <= 0.0f)
+            return first;
+
+        auto pixel = table[juce::jlimit (0, entries - 1, (y * scale - start) >> 12)];
+        pixel.unpremultiply();
+        return juce::Colour (pixel);
+    }
+
+private:
+    juce::HeapBlock<juce::PixelARGB> table;
+    const int entries;
+    const juce::Colour first;
+    const float span;
+    int scale = 0, start = 0;
+};
+
 juce::Range<float> asFloat (juce::Range<int> range)
 {
     return { (float) range.getStart(), (float) range.getEnd() };
@@ -315,7 +343,9 @@ void fillRows (juce::Graphics& g, juce::Range<int> rows, juce::Range<float> colu
         const Rect area (columns.getStart(), (float) y, columns.getLength(), (float) (end - y));
         g.setColour (colour);
 
-        if (whole)
+        if (colour.isTransparent())
+            ; // nothing to draw
+        else if (whole)
             g.fillRect (area.toNearestInt());
         else
             g.fillRect (area);
@@ -333,17 +363,17 @@ void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> r, float radi
     // once per layer. Only the corners and the rows the edge cuts through are filled with the
     // gradients through the shape.
     const auto top = (int) std::ceil (r.getY() + radius), bottom = juce::jmax (top, (int) std::floor (r.getBottom() - radius));
-    const auto at = [] (const juce::ColourGradient& gradient, float y)
-    {
-        const auto span = gradient.point2.y - gradient.point1.y;
-        return gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - gradient.point1.y) / span) : 0.0f);
-    };
+    std::vector<VerticalColours> rowColours;
+
+    for (const auto& layer : layers)
+        rowColours.emplace_back (layer);
+
     const auto colourAt = [&] (int y)
     {
         auto colour = transparent;
 
-        for (const auto& layer : layers)
-            colour = colour.overlaidWith (at (layer, (float) y + 0.5f));
+        for (const auto& layer : rowColours)
+            colour = colour.overlaidWith (layer.at (y));
 
         return colour;
     };
@@ -532,8 +562,8 @@ void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint
         g.fillRect (clampedRect (inner.getX() + 2.0f, y, inner.getWidth() - 4.0f, 1.0f));
 
     const auto glossHeight = 0.45f * inner.getHeight();
-    g.setGradientFill (verticalGradient (juce::Colour (0x0fffffff), inner.getY(), transparent, inner.getY() + glossHeight));
-    g.fillPath (roundedRectPath (inner.withHeight (glossHeight), innerRadius));
+    fillVerticalLayers (g, inner.withHeight (glossHeight), innerRadius,
+                        { verticalGradient (juce::Colour (0x0fffffff), inner.getY(), transparent, inner.getY() + glossHeight) });
 }
 }
 
