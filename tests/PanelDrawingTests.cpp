@@ -123,3 +123,53 @@ TEST (PanelDrawing, LayersFillLikeFillingTheShapeWithEachGradientInTurn)
         EXPECT_EQ (over3, 0) << r.toString();
     }
 }
+
+// The screens' radial gradient is filled inside its corners from the gradient's own table: the
+// pixels must be those filling the shape with the gradient draws, at whole and fractional
+// places, under a translation and with the centre away from the middle.
+TEST (PanelDrawing, RadialFillIsTheFillOfTheShapeWithTheGradient)
+{
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        float radius;
+        juce::Point<int> origin;
+        juce::Point<float> centre; // relative to the area's size
+    };
+
+    const Case cases[] = {
+        { { 20.0f, 30.0f, 300.0f, 200.0f }, 10.0f, {}, { 0.5f, 0.5f } },
+        { { 20.5f, 30.25f, 301.5f, 180.75f }, 12.0f, { 7, 13 }, { 0.5f, 0.5f } },
+        { { 10.0f, 10.0f, 80.0f, 40.0f }, 10.0f, { 3, 140 }, { 0.2f, 0.9f } },
+        { { 10.0f, 10.0f, 18.0f, 18.0f }, 10.0f, {}, { 0.5f, 0.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = c.area;
+        const juce::ColourGradient gradient (juce::Colour (0x1a4ddbcc), r.getX() + c.centre.x * r.getWidth(), r.getY() + c.centre.y * r.getHeight(),
+                                             juce::Colour (0xff0b0a0e), r.getX(), r.getY(), true);
+        const auto render = [&] (bool straightforward)
+        {
+            juce::Image image (juce::Image::ARGB, 360, 400, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.setColour (juce::Colour (0xffb0c0d0));
+            g.fillAll();
+            g.setOrigin (c.origin);
+
+            if (straightforward)
+            {
+                g.setGradientFill (gradient);
+                g.fillRoundedRectangle (r, c.radius);
+            }
+            else
+            {
+                vd::fillRadialRoundedRect (g, r, c.radius, gradient);
+            }
+
+            return image;
+        };
+
+        EXPECT_LE (differences (render (false), render (true)).first, 1) << r.toString();
+    }
+}

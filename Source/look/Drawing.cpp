@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace vd
 {
@@ -506,6 +507,83 @@ void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> r, float radi
     }
 }
 
+void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float radius, const juce::ColourGradient& gradient)
+{
+    const auto shape = roundedRectPath (r, radius);
+    const auto fillThrough = [&] (juce::Graphics& target)
+    {
+        target.setGradientFill (gradient);
+        target.fillPath (shape);
+    };
+
+    const auto columns = juce::Range<int> ((int) std::ceil (r.getX()), (int) std::floor (r.getRight()));
+    const auto rows = juce::Range<int> ((int) std::ceil (r.getY()), (int) std::floor (r.getBottom()));
+    const auto middleRows = juce::Range<int> ((int) std::ceil (r.getY() + radius), (int) std::floor (r.getBottom() - radius));
+    const auto innerColumns = juce::Range<int> ((int) std::ceil (r.getX() + radius), (int) std::floor (r.getRight() - radius));
+
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || columns.getLength() <= 0 || middleRows.getLength() <= 0
+        || innerColumns.getLength() <= 0 || ! gradient.isRadial)
+        return fillThrough (g);
+
+    juce::RectangleList<int> covered (juce::Rectangle<int> (columns.getStart(), middleRows.getStart(), columns.getLength(), middleRows.getLength()));
+    covered.addWithoutMerging ({ innerColumns.getStart(), rows.getStart(), innerColumns.getLength(), middleRows.getStart() - rows.getStart() });
+    covered.addWithoutMerging ({ innerColumns.getStart(), middleRows.getEnd(), innerColumns.getLength(), rows.getEnd() - middleRows.getEnd() });
+
+    // As JUCE's radial fill: the table's last entry past the edge point, and pixels measured from
+    // the centre moved half a pixel up and left.
+    juce::HeapBlock<juce::PixelARGB> table;
+    const auto last = gradient.createLookupTable ({}, table) - 1;
+    const auto centreX = (double) (gradient.point1.x - 0.5f), centreY = (double) (gradient.point1.y - 0.5f);
+    const auto difference = gradient.point1 - gradient.point2;
+    const auto maxDistance = (double) (difference.x * difference.x + difference.y * difference.y);
+    const auto scale = last / std::sqrt (maxDistance);
+    std::vector<double> stepAt ((size_t) juce::jmax (0, last)); // the squared distance from which entry k + 1 is taken
+
+    for (int k = 0; k < last; ++k)
+        stepAt[(size_t) k] = ((k + 0.5) / scale) * ((k + 0.5) / scale);
+
+    const auto bounds = covered.getBounds();
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
+        {
+            const auto span = middleRows.contains (y) ? columns : innerColumns;
+            auto* row = (juce::PixelARGB*) pixels.getLinePointer (y - bounds.getY()) - bounds.getX();
+            const auto dy = (double) y - centreY;
+            const auto distanceAt = [&] (int x) { return ((double) x - centreX) * ((double) x - centreX) + dy * dy; };
+            auto entry = juce::jlimit (0, last, juce::roundToInt (std::sqrt (distanceAt (span.getStart())) * scale));
+
+            for (auto x = span.getStart(); x < span.getEnd(); ++x)
+            {
+                const auto distance = distanceAt (x);
+
+                while (entry < last && distance >= stepAt[(size_t) entry])
+                    ++entry;
+
+                while (entry > 0 && distance < stepAt[(size_t) entry - 1])
+                    --entry;
+
+                row[x] = table[distance >= maxDistance ? last : entry];
+            }
+        }
+    }
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (covered);
+        g.setOpacity (1.0f); // an image takes the opacity of the current colour
+        g.drawImageAt (image, bounds.getX(), bounds.getY());
+    }
+
+    juce::RectangleList<int> rest (r.getSmallestIntegerContainer());
+    rest.subtract (covered);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (rest);
+    fillThrough (g);
+}
+
 // The drawings that drawPanel and drawScreen keep as images.
 namespace
 {
@@ -553,8 +631,7 @@ void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint
     const auto inner = clampedRect (r.getX() + 3.0f, r.getY() + 3.0f, r.getWidth() - 6.0f, r.getHeight() - 6.0f);
     const auto innerRadius = juce::jmax (0.0f, radius - 2.0f);
 
-    g.setGradientFill (radial (tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft()));
-    g.fillRoundedRectangle (inner, innerRadius);
+    fillRadialRoundedRect (g, inner, innerRadius, radial (tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft()));
 
     g.setColour (juce::Colour (0x05ffffff));
 

@@ -39,6 +39,10 @@ juce::Rectangle<float> clampedRect (float x, float y, float width, float height)
 void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius,
                          std::initializer_list<juce::ColourGradient> layers, const juce::ColourGradient* fade = nullptr);
 
+/** Fills a rounded rectangle with a radial gradient: what filling its path draws, at a
+    fraction of the cost (the pixels inside the corners are not found by a square root each). */
+void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const juce::ColourGradient& gradient);
+
 /** A recessed well: text fields, toggles, combo boxes, screens. */
 void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
 
