@@ -552,20 +552,29 @@ void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float r
             const auto span = middleRows.contains (y) ? columns : innerColumns;
             auto* row = (juce::PixelARGB*) pixels.getLinePointer (y - bounds.getY()) - bounds.getX();
             const auto dy = (double) y - centreY;
-            const auto distanceAt = [&] (int x) { return ((double) x - centreX) * ((double) x - centreX) + dy * dy; };
-            auto entry = juce::jlimit (0, last, juce::roundToInt (std::sqrt (distanceAt (span.getStart())) * scale));
+            auto dx = (double) span.getStart() - centreX;
+            auto distance = dx * dx + dy * dy;
+            auto entry = distance >= maxDistance ? last : juce::jlimit (0, last, juce::roundToInt (std::sqrt (distance) * scale));
 
-            for (auto x = span.getStart(); x < span.getEnd(); ++x)
+            // Towards the centre the distance falls, then it grows: the entry only steps down,
+            // then only up (it stays at the last past the edge point).
+            const auto nearest = juce::jlimit (span.getStart(), span.getEnd(), (int) std::ceil (centreX));
+            auto x = span.getStart();
+
+            for (; x < nearest; ++x, distance += 2.0 * dx + 1.0, dx += 1.0)
             {
-                const auto distance = distanceAt (x);
-
-                while (entry < last && distance >= stepAt[(size_t) entry])
-                    ++entry;
-
                 while (entry > 0 && distance < stepAt[(size_t) entry - 1])
                     --entry;
 
-                row[x] = table[distance >= maxDistance ? last : entry];
+                row[x] = table[entry];
+            }
+
+            for (; x < span.getEnd(); ++x, distance += 2.0 * dx + 1.0, dx += 1.0)
+            {
+                while (entry < last && distance >= stepAt[(size_t) entry])
+                    ++entry;
+
+                row[x] = table[entry];
             }
         }
     }
