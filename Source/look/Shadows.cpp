@@ -324,11 +324,11 @@ namespace
         const auto visible = [&] (juce::Rectangle<int> r) { return ! r.isEmpty() && clip.intersects (r) && ! hidden.contains (r); };
         const auto fillAtLevel = [&] (juce::Rectangle<int> r, int x, int y)
         {
-            const auto level = (int) *levels.getPixelPointer (x, y);
+            const auto shade = colourAtLevel (colour, (int) *levels.getPixelPointer (x, y));
 
-            if (level > 0 && visible (r))
+            if (! shade.isTransparent() && visible (r))
             {
-                g.setColour (colourAtLevel (colour, level));
+                g.setColour (shade);
                 g.fillRect (r);
             }
         };
