@@ -5,6 +5,7 @@
 
 #include "look/Drawing.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace vdbench
@@ -49,6 +50,16 @@ inline void paintWhole (juce::Component& component, juce::Image& image)
     component.paintEntireComponent (g, true);
 }
 
+/** Paints the component whole and returns how long that took in seconds. Not inlined, so
+    that a profiler can count the instructions of the timed paints alone
+    (valgrind --tool=callgrind --toggle-collect='vdbench::timedPaint*'). */
+[[gnu::noinline]] inline double timedPaint (juce::Component& component, juce::Image& image)
+{
+    const auto start = std::chrono::steady_clock::now();
+    paintWhole (component, image);
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
 /** Paints the component a few times so that a steady paint's timing loop never meets the cold
     first paint (a busy machine may stop the loop after a single long iteration). */
 inline void warmUp (juce::Component& component, juce::Image& image)
@@ -81,10 +92,7 @@ void timeFirstPaints (benchmark::State& state, MakePage&& makePage)
     {
         auto owner = makePage();
         emptyPaintCaches (state.range (0) == 1);
-
-        const auto start = std::chrono::steady_clock::now();
-        paintWhole (owner->component(), image);
-        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime (timedPaint (owner->component(), image));
     }
 }
 
@@ -98,23 +106,36 @@ constexpr int resizeSteps = 20;
 
 /** Times the frames of a live resize: after a paint at the default size, each iteration gives
     the page the next of 20 window sizes from the smallest (1000 x 660) to 1600 x 1000, lays it
-    out and paints it whole. Register with UseManualTime and Iterations (resizeSteps). */
+    out and paints it whole. Besides the mean, it reports the slowest frame ("worst_frame_ms")
+    and the frame at 1600 x 1000 ("largest_frame_ms", the last of each 20). Register with
+    UseManualTime and Iterations (resizeSteps). */
 inline void timeResizePaints (benchmark::State& state, juce::Component& page)
 {
     juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
     page.setSize (pageWidth, pageHeight);
     warmUp (page, image);
     int step = 0;
+    double worst = 0.0, largest = 0.0;
 
     for (auto _ : state)
     {
         const auto size = pageSizeInWindow (1000 + 600 * step / (resizeSteps - 1), 660 + 340 * step / (resizeSteps - 1));
-        step = (step + 1) % resizeSteps;
 
         const auto start = std::chrono::steady_clock::now();
         page.setSize (size.x, size.y);
-        paintWhole (page, image);
-        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        const auto layout = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const auto frame = layout + timedPaint (page, image);
+        state.SetIterationTime (frame);
+
+        worst = std::max (worst, frame);
+
+        if (step == resizeSteps - 1)
+            largest = frame;
+
+        step = (step + 1) % resizeSteps;
     }
+
+    state.counters["worst_frame_ms"] = 1000.0 * worst;
+    state.counters["largest_frame_ms"] = 1000.0 * largest;
 }
 }

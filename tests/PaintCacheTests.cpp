@@ -94,7 +94,8 @@ TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
 
     // Small shapes are blurred whole; long straight edges are cut short before the blur and
     // stretched after it (a panel's and a narrow bar's shadows, at fractional places and sizes,
-    // and one panel at a second size, whose corners come from the kept blur).
+    // and one panel at a second size, whose corners come from the kept blur); the last two are
+    // long enough for a rounded rectangle's mask to be made from a shorter one.
     const Case cases[] = {
         { { 30.5f, 25.25f, 50.0f, 30.0f }, 11.0f, 7, { 0, 4 } },
         { { 30.5f, 25.25f, 50.0f, 30.0f }, 11.0f, 30, { 0, 16 } },
@@ -104,25 +105,48 @@ TEST (PaintCache, ACachedShadowMatchesTheDropShadowOfJuce)
         { { 40.3f, 33.7f, 290.4f, 210.6f }, 16.0f, 5, { 0, 2 } },
         { { 60.0f, 50.0f, 3.0f, 220.0f }, 1.5f, 8, {} },
         { { 20.0f, 60.0f, 340.0f, 24.0f }, 10.0f, 10, {} },
+        { { 45.5f, 36.25f, 330.0f, 230.5f }, 16.0f, 30, { 0, 16 } },
+        { { 44.0f, 30.0f, 340.0f, 250.0f }, 16.0f, 12, { 3, -2 } },
     };
 
     for (const auto& c : cases)
     {
         const auto path = vd::roundedRectPath (c.area, c.corner);
-        auto expected = blankImage (420, 340), cached = blankImage (420, 340);
+        auto expected = blankImage (420, 340);
         {
             juce::Graphics g (expected);
             juce::DropShadow (juce::Colour (0xbf000000), c.radius, c.offset).drawForPath (g, path);
         }
 
-        for (int twice = 0; twice < 2; ++twice)
-        {
-            cached.clear (cached.getBounds());
-            juce::Graphics g (cached);
-            vd::drawShadow (g, path, juce::Colour (0xbf000000), c.radius, c.offset);
-        }
+        // The shadow of the path and the shadow of the rounded rectangle, each drawn twice (the
+        // second time from what was kept), and with a hidden part that is left untouched.
+        const juce::Rectangle<int> hidden (120, 90, 70, 60);
 
-        EXPECT_LE (largestDifference (cached, expected), 1) << c.area.toString() << " radius " << c.radius;
+        for (const auto* shape : { "path", "rounded rectangle" })
+            for (const auto hide : { false, true })
+            {
+                auto cached = blankImage (420, 340);
+
+                for (int twice = 0; twice < 2; ++twice)
+                {
+                    cached.clear (cached.getBounds());
+                    juce::Graphics g (cached);
+                    const auto hiddenPart = hide ? hidden : juce::Rectangle<int>();
+
+                    if (shape[0] == 'p')
+                        vd::drawShadow (g, path, juce::Colour (0xbf000000), c.radius, c.offset, hiddenPart);
+                    else
+                        vd::drawShadow (g, c.area, c.corner, juce::Colour (0xbf000000), c.radius, c.offset, hiddenPart);
+                }
+
+                auto reference = expected.createCopy();
+
+                if (hide)
+                    reference.clear (hidden);
+
+                EXPECT_LE (largestDifference (cached, reference), 1) << shape << (hide ? " with a hidden part " : " ")
+                                                                     << c.area.toString() << " radius " << c.radius;
+            }
     }
 }
 

@@ -22,3 +22,154 @@ TEST (PanelDrawing, ManyPanelsInARowEachDrawTheirCard)
     }
 }
 }
+
+namespace
+{
+/** How far two images of one size differ: the largest difference of a channel, and the
+    number of pixels where one differs by more than 3. */
+std::pair<int, int> differences (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0, over3 = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto d = std::max ({ std::abs ((int) p.getAlpha() - (int) q.getAlpha()), std::abs ((int) p.getRed() - (int) q.getRed()),
+                                       std::abs ((int) p.getGreen() - (int) q.getGreen()), std::abs ((int) p.getBlue() - (int) q.getBlue()) });
+            largest = std::max (largest, d);
+            over3 += d > 3 ? 1 : 0;
+        }
+
+    return { largest, over3 };
+}
+}
+
+// The layers are filled row by row and the fade through an image of runs: the result must be
+// what filling the shape with each gradient in turn draws, over a backdrop that shows through
+// the edges, for whole and fractional places, short shapes whose corners meet and fades in
+// other directions.
+TEST (PanelDrawing, LayersFillLikeFillingTheShapeWithEachGradientInTurn)
+{
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        float radius;
+        bool fade, opaque;
+        juce::Point<float> fadeEnd; // relative to the area's size
+        float sheenHeight = 0.0f;   // 0: 0.35 of the height
+        bool dark = false;          // an inset's layers: a dark fill darker still at the top
+    };
+
+    const Case cases[] = {
+        { { 20.0f, 30.0f, 300.0f, 200.0f }, 16.0f, true, true, { 0.5f, 0.5f } },
+        { { 20.5f, 30.25f, 301.5f, 180.75f }, 16.0f, true, true, { 0.5f, 0.5f } },
+        { { 40.0f, 20.0f, 250.0f, 40.0f }, 16.0f, true, true, { 0.5f, 0.5f } },
+        { { 40.0f, 20.0f, 250.0f, 24.0f }, 16.0f, true, true, { 0.5f, 0.5f } },
+        { { 30.0f, 40.0f, 200.0f, 220.0f }, 11.0f, true, true, { -0.3f, 0.8f } },
+        { { 30.0f, 40.0f, 200.0f, 220.0f }, 11.0f, true, true, { 0.0f, 1.0f } },
+        { { 10.3f, 12.6f, 120.0f, 90.0f }, 11.0f, false, true, {} },
+        { { 10.3f, 12.6f, 120.0f, 90.0f }, 11.0f, true, false, { 0.5f, 0.5f } },
+        { { 10.0f, 12.0f, 20.0f, 20.0f }, 11.0f, true, true, { 0.5f, 0.5f } },
+        { { 10.0f, 12.0f, 19.0f, 80.0f }, 11.0f, true, false, { 0.5f, 0.5f } },
+        { { 12.0f, 20.5f, 150.0f, 36.0f }, 8.0f, false, false, {}, 14.0f },
+        { { 12.0f, 20.0f, 150.0f, 28.0f }, 8.0f, false, false, {}, 11.2f, true },
+        { { 12.5f, 20.5f, 149.0f, 27.0f }, 8.0f, false, false, {}, 10.8f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = c.area;
+        const auto base = c.dark ? vd::verticalGradient (juce::Colour (0x8c000000), r.getY(), juce::Colour (0x8c000000), r.getBottom())
+                                 : vd::verticalGradient (juce::Colour (c.opaque ? 0xff2a2630 : 0x992a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom());
+        const auto sheen = vd::verticalGradient (juce::Colour (c.dark ? 0x8c000000 : 0x0dffffff), r.getY(), juce::Colours::transparentBlack,
+                                              r.getY() + (c.sheenHeight > 0.0f ? c.sheenHeight : 0.35f * r.getHeight()));
+        const juce::ColourGradient fade (juce::Colour (0x1cff9e33), r.getTopLeft(), juce::Colours::transparentBlack,
+                                         r.getTopLeft() + juce::Point<float> (c.fadeEnd.x * r.getWidth(), c.fadeEnd.y * r.getHeight()), false);
+
+        const auto render = [&] (bool straightforward)
+        {
+            juce::Image image (juce::Image::ARGB, 360, 300, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.setColour (juce::Colour (0xffb0c0d0));
+            g.fillAll();
+
+            if (straightforward)
+            {
+                const auto shape = vd::roundedRectPath (r, c.radius);
+
+                for (const auto& layer : { base, sheen })
+                {
+                    g.setGradientFill (layer);
+                    g.fillPath (shape);
+                }
+
+                if (c.fade)
+                {
+                    g.setGradientFill (fade);
+                    g.fillPath (shape);
+                }
+            }
+            else
+            {
+                vd::fillVerticalLayers (g, r, c.radius, { base, sheen }, c.fade ? &fade : nullptr);
+            }
+
+            return image;
+        };
+
+        const auto [largest, over3] = differences (render (false), render (true));
+        EXPECT_LE (largest, 3) << r.toString() << " radius " << c.radius << (c.fade ? " faded" : "");
+        EXPECT_EQ (over3, 0) << r.toString();
+    }
+}
+
+// The screens' radial gradient is filled inside its corners from the gradient's own table: the
+// pixels must be those filling the shape with the gradient draws, at whole and fractional
+// places, under a translation and with the centre away from the middle.
+TEST (PanelDrawing, RadialFillIsTheFillOfTheShapeWithTheGradient)
+{
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        float radius;
+        juce::Point<int> origin;
+        juce::Point<float> centre; // relative to the area's size
+    };
+
+    const Case cases[] = {
+        { { 20.0f, 30.0f, 300.0f, 200.0f }, 10.0f, {}, { 0.5f, 0.5f } },
+        { { 20.5f, 30.25f, 301.5f, 180.75f }, 12.0f, { 7, 13 }, { 0.5f, 0.5f } },
+        { { 10.0f, 10.0f, 80.0f, 40.0f }, 10.0f, { 3, 140 }, { 0.2f, 0.9f } },
+        { { 10.0f, 10.0f, 18.0f, 18.0f }, 10.0f, {}, { 0.5f, 0.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = c.area;
+        const juce::ColourGradient gradient (juce::Colour (0x1a4ddbcc), r.getX() + c.centre.x * r.getWidth(), r.getY() + c.centre.y * r.getHeight(),
+                                             juce::Colour (0xff0b0a0e), r.getX(), r.getY(), true);
+        const auto render = [&] (bool straightforward)
+        {
+            juce::Image image (juce::Image::ARGB, 360, 400, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.setColour (juce::Colour (0xffb0c0d0));
+            g.fillAll();
+            g.setOrigin (c.origin);
+
+            if (straightforward)
+            {
+                g.setGradientFill (gradient);
+                g.fillRoundedRectangle (r, c.radius);
+            }
+            else
+            {
+                vd::fillRadialRoundedRect (g, r, c.radius, gradient);
+            }
+
+            return image;
+        };
+
+        EXPECT_LE (differences (render (false), render (true)).first, 1) << r.toString();
+    }
+}

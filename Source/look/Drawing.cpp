@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace vd
 {
@@ -152,196 +153,14 @@ juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
 
 void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 {
-    g.setColour (juce::Colour (0x8c000000));
-    g.fillRoundedRectangle (r, radius);
-
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedRectPath (r, radius));
-        // Below its end the gradient is transparent.
-        const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
-        g.setGradientFill (verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent, fadeEnd));
-        g.fillRect (r.withBottom (juce::jmin (r.getBottom(), std::ceil (fadeEnd) + 1.0f)));
-    }
+    // A dark fill, then a darker fade at the top (transparent below its end).
+    const auto dark = juce::Colour (0x8c000000);
+    const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
+    fillVerticalLayers (g, r, radius, { verticalGradient (dark, r.getY(), dark, r.getBottom()) });
+    fillVerticalLayers (g, r, radius, { verticalGradient (dark, r.getY(), transparent, fadeEnd) });
 
     g.setGradientFill (verticalGradient (juce::Colour (0x99000000), r.getY(), juce::Colour (0x1affffff), r.getBottom()));
     g.drawRoundedRectangle (clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), radius, 1.0f);
-}
-
-namespace
-{
-/** Fills the shape with a gradient that ends in transparent only where it is not yet
-    transparent: on the start's side of the line through its end point, across the gradient. */
-void fillFadingOut (juce::Graphics& g, const juce::Path& shape, const juce::ColourGradient& gradient)
-{
-    const auto along = gradient.point2 - gradient.point1;
-    const auto unit = along / juce::jmax (1.0f, along.getDistanceFromOrigin());
-    const auto reach = shape.getBounds().getWidth() + shape.getBounds().getHeight();
-    const juce::Point<float> across (-unit.y * reach, unit.x * reach);
-
-    // The clip's antialiased edge lies 1.5 px past the end line, where the gradient is clear.
-    const auto endSide = gradient.point2 + unit * 1.5f, startSide = gradient.point1 - unit * reach;
-    juce::Path fading;
-    fading.addQuadrilateral (startSide.x + across.x, startSide.y + across.y, endSide.x + across.x, endSide.y + across.y,
-                             endSide.x - across.x, endSide.y - across.y, startSide.x - across.x, startSide.y - across.y);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (fading);
-    g.setGradientFill (gradient);
-    g.fillPath (shape);
-}
-
-/** The whole-pixel rows between a body's rounded corners, each of one opaque colour, with a
-    linear fade that ends in transparent laid over them. Its alpha, in whole steps, is the same
-    over runs of pixels, so each run is one colour: the rows are written into an opaque image,
-    which is then copied where blending the fade would touch each pixel with a gradient. */
-class FadedRows
-{
-public:
-    FadedRows (juce::Rectangle<int> rowsArea, const juce::ColourGradient& fadeToUse)
-        : area (rowsArea), image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
-          fade (fadeToUse), start (fade.getColour (0)), peak ((float) start.getAlpha()),
-          along (fade.point2 - fade.point1), lengthSquared (along.getDistanceSquaredFromOrigin())
-    {
-    }
-
-    void addRow (int y, juce::Colour base)
-    {
-        const juce::Image::BitmapData pixels (image, 0, y - area.getY(), area.getWidth(), 1, juce::Image::BitmapData::writeOnly);
-        auto* row = (juce::PixelRGB*) pixels.getLinePointer (0);
-        const auto slope = lengthSquared > 0.0f ? along.x / lengthSquared : 0.0f;
-        const auto rowStart = lengthSquared > 0.0f
-                                ? ((0.5f - fade.point1.x) * along.x + ((float) y + 0.5f - fade.point1.y) * along.y) / lengthSquared
-                                : 1.0f;
-        const auto positionAt = [&] (int x) { return rowStart + (float) x * slope; };
-        const auto levelAt = [&] (int x) { return juce::roundToInt (peak * (1.0f - juce::jlimit (0.0f, 1.0f, positionAt (x)))); };
-
-        for (auto x = area.getX(); x < area.getRight();)
-        {
-            const auto level = levelAt (x);
-            auto next = area.getRight();
-
-            if (slope != 0.0f)
-            {
-                // Where the level leaves its step, then the exact pixel found from there.
-                const auto edge = 1.0f - ((float) level + (slope > 0.0f ? -0.5f : 0.5f)) / juce::jmax (1.0f, peak);
-                const auto guess = (double) x + std::ceil (((double) edge - (double) positionAt (x)) / (double) slope);
-                next = (int) juce::jlimit ((double) x + 1.0, (double) area.getRight(), guess);
-
-                while (next > x + 1 && levelAt (next - 1) != level)
-                    --next;
-
-                while (next < area.getRight() && levelAt (next) == level)
-                    ++next;
-            }
-
-            const auto colour = base.overlaidWith (start.withAlpha ((juce::uint8) level));
-            juce::PixelRGB pixel;
-            pixel.setARGB (255, colour.getRed(), colour.getGreen(), colour.getBlue());
-            std::fill (row + (x - area.getX()), row + (next - area.getX()), pixel);
-            x = next;
-        }
-    }
-
-    void draw (juce::Graphics& g) const { g.drawImageAt (image, area.getX(), area.getY()); }
-
-private:
-    const juce::Rectangle<int> area;
-    juce::Image image;
-    const juce::ColourGradient& fade;
-    const juce::Colour start;
-    const float peak;
-    const juce::Point<float> along;
-    const float lengthSquared;
-};
-}
-
-void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> r, float radius, std::initializer_list<juce::ColourGradient> layers,
-                         const juce::ColourGradient* fade)
-{
-    // Between the rounded corners each row is one colour: those rows are filled with the colour
-    // the layers give there, which copies pixels where blending gradients would touch each one
-    // once per layer. The rows of the corners are filled with the gradients.
-    const auto top = std::ceil (r.getY() + radius), bottom = std::floor (r.getBottom() - radius);
-    const auto at = [] (const juce::ColourGradient& gradient, float y)
-    {
-        const auto span = gradient.point2.y - gradient.point1.y;
-        return gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - gradient.point1.y) / span) : 0.0f);
-    };
-    const auto colourAt = [&] (float y)
-    {
-        auto colour = transparent;
-
-        for (const auto& layer : layers)
-            colour = colour.overlaidWith (at (layer, y + 0.5f));
-
-        return colour;
-    };
-
-    // A fade over opaque rows at the screen's own pixel size goes through an image of the
-    // rows' whole pixels; the fractional columns at its sides are filled with the layers.
-    const auto wholeColumns = juce::Range<int> ((int) std::ceil (r.getX()), (int) std::floor (r.getRight()));
-    const auto fadeThroughImage = fade != nullptr && bottom > top && ! wholeColumns.isEmpty()
-                               && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
-                               && colourAt (top).isOpaque() && colourAt (bottom - 1.0f).isOpaque();
-
-    if (fadeThroughImage)
-    {
-        FadedRows rows ({ wholeColumns.getStart(), (int) top, wholeColumns.getLength(), (int) (bottom - top) }, *fade);
-
-        for (auto y = top; y < bottom; y += 1.0f)
-            rows.addRow ((int) y, colourAt (y));
-
-        rows.draw (g);
-
-        for (const auto& side : { Rect (r.getX(), top, (float) wholeColumns.getStart() - r.getX(), bottom - top),
-                                  Rect ((float) wholeColumns.getEnd(), top, r.getRight() - (float) wholeColumns.getEnd(), bottom - top) })
-        {
-            if (side.isEmpty())
-                continue;
-
-            for (const auto& layer : layers)
-            {
-                g.setGradientFill (layer);
-                g.fillRect (side);
-            }
-        }
-    }
-    else
-    {
-        for (auto y = top; y < bottom; y += 1.0f)
-        {
-            g.setColour (colourAt (y));
-            g.fillRect (Rect (r.getX(), y, r.getWidth(), 1.0f));
-        }
-    }
-
-    const auto shape = roundedRectPath (r, radius);
-
-    for (const auto& rows : { r.withBottom (juce::jmax (r.getY(), top)), r.withTop (juce::jmin (r.getBottom(), juce::jmax (top, bottom))) })
-    {
-        if (rows.isEmpty())
-            continue;
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (rows.getSmallestIntegerContainer());
-
-        for (const auto& layer : layers)
-        {
-            g.setGradientFill (layer);
-            g.fillPath (shape);
-        }
-
-        if (fade != nullptr)
-            fillFadingOut (g, shape, *fade);
-    }
-
-    if (fade != nullptr && ! fadeThroughImage && bottom > top)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (Rect (r.getX(), top, r.getWidth(), bottom - top).getSmallestIntegerContainer());
-        fillFadingOut (g, shape, *fade);
-    }
 }
 
 // The drawings that drawPanel and drawScreen keep as images.
@@ -361,8 +180,8 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
     // The body is opaque 5 px inside its edge (its corners' radius is 16) and hides the
     // shadows there.
     const auto hidden = wholePixelsIn (r.reduced (5.0f));
-    drawShadow (g, shape, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
-    drawShadow (g, shape, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
+    drawShadow (g, r, 16.0f, juce::Colour (0x8c000000), 30, { 0, 16 }, hidden);
+    drawShadow (g, r, 16.0f, juce::Colour (0x99000000), 5, { 0, 2 }, hidden);
 
     const juce::ColourGradient accentFade (accent.withAlpha ((juce::uint8) 0x1c), r.getTopLeft(), transparent, r.getCentre(), false);
     fillVerticalLayers (g, r, 16.0f, { verticalGradient (juce::Colour (0xff2a2630), r.getY(), juce::Colour (0xff15131a), r.getBottom()),
@@ -377,10 +196,10 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
 
     if (accentBar)
     {
-        const auto bar = roundedRectPath (clampedRect (r.getX() + 1.0f, r.getY() + 16.0f, 3.0f, r.getHeight() - 32.0f), 1.5f);
-        drawShadow (g, bar, accent.withAlpha ((juce::uint8) 0x99), 8, {});
+        const auto barArea = clampedRect (r.getX() + 1.0f, r.getY() + 16.0f, 3.0f, r.getHeight() - 32.0f);
+        drawShadow (g, barArea, 1.5f, accent.withAlpha ((juce::uint8) 0x99), 8, {});
         g.setColour (accent);
-        g.fillPath (bar);
+        g.fillPath (roundedRectPath (barArea, 1.5f));
     }
 }
 
@@ -391,8 +210,7 @@ void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint
     const auto inner = clampedRect (r.getX() + 3.0f, r.getY() + 3.0f, r.getWidth() - 6.0f, r.getHeight() - 6.0f);
     const auto innerRadius = juce::jmax (0.0f, radius - 2.0f);
 
-    g.setGradientFill (radial (tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft()));
-    g.fillRoundedRectangle (inner, innerRadius);
+    fillRadialRoundedRect (g, inner, innerRadius, radial (tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft()));
 
     g.setColour (juce::Colour (0x05ffffff));
 
@@ -400,8 +218,8 @@ void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint
         g.fillRect (clampedRect (inner.getX() + 2.0f, y, inner.getWidth() - 4.0f, 1.0f));
 
     const auto glossHeight = 0.45f * inner.getHeight();
-    g.setGradientFill (verticalGradient (juce::Colour (0x0fffffff), inner.getY(), transparent, inner.getY() + glossHeight));
-    g.fillPath (roundedRectPath (inner.withHeight (glossHeight), innerRadius));
+    fillVerticalLayers (g, inner.withHeight (glossHeight), innerRadius,
+                        { verticalGradient (juce::Colour (0x0fffffff), inner.getY(), transparent, inner.getY() + glossHeight) });
 }
 }
 

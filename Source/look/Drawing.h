@@ -16,6 +16,10 @@ juce::Path roundedRectPath (juce::Rectangle<float> area, float cornerRadius);
 void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,
                  juce::Rectangle<int> hidden = {});
 
+/** drawShadow for a rounded rectangle: the same pixels, at a fraction of the cost for a long one. */
+void drawShadow (juce::Graphics& g, juce::Rectangle<float> box, float cornerRadius, juce::Colour colour, int radius,
+                 juce::Point<int> offset, juce::Rectangle<int> hidden = {});
+
 /** The accent gradient (light orange, orange, pink) across the area, left to right. */
 juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area);
 
@@ -34,6 +38,10 @@ juce::Rectangle<float> clampedRect (float x, float y, float width, float height)
     fade that ends in transparent may be laid over them, in any direction. */
 void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius,
                          std::initializer_list<juce::ColourGradient> layers, const juce::ColourGradient* fade = nullptr);
+
+/** Fills a rounded rectangle with a radial gradient: what filling its path draws, at a
+    fraction of the cost (the pixels inside the corners are not found by a square root each). */
+void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const juce::ColourGradient& gradient);
 
 /** A recessed well: text fields, toggles, combo boxes, screens. */
 void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);

@@ -13,5 +13,6 @@ RecentImages& recentImages()
 void forgetKeptImages()
 {
     recentImages().clear();
+    forgetShadowMasks();
 }
 }

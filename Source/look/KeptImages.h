@@ -128,4 +128,7 @@ private:
 
 /** The images kept for the whole program's drawing functions. */
 RecentImages& recentImages();
+
+/** Drops the shadow masks kept by shape (forgetKeptImages does this too). */
+void forgetShadowMasks();
 }
