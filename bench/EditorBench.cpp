@@ -133,6 +133,13 @@ juce::Point<int> windowSizeAt (int step)
     return { 1000 + 600 * step / last, 660 + 340 * step / last };
 }
 
+/** One frame of a live resize, kept apart so that a profile shows the frames' cost alone. */
+[[gnu::noinline]] void resizeAndPaint (VendaroEditor& editor, juce::Image& image, juce::Point<int> size)
+{
+    editor.setSize (size.x, size.y);
+    vdbench::paintWhole (editor, image);
+}
+
 /** Each frame of a live window resize: the editor on the page gets the next window size, lays
     itself and the page out and is painted whole. Reports the worst frame beside the mean. */
 void timeEditorResizePaints (benchmark::State& state, int page)
@@ -149,8 +156,7 @@ void timeEditorResizePaints (benchmark::State& state, int page)
         step = (step + 1) % vdbench::resizeSteps;
 
         const auto start = std::chrono::steady_clock::now();
-        bench.editor.setSize (size.x, size.y);
-        vdbench::paintWhole (bench.editor, image);
+        resizeAndPaint (bench.editor, image, size);
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime (seconds);
         worst = std::max (worst, seconds);
@@ -172,6 +178,11 @@ void timeEditorResizePaints (benchmark::State& state, int page)
     return true;
 }();
 
+[[gnu::noinline]] std::unique_ptr<VendaroEditor> openEditor (VendaroProcessor& processor)
+{
+    return std::make_unique<VendaroEditor> (processor);
+}
+
 /** Opening the editor: its construction and first layout at the stored window size (the
     pages' construction included), not its first paint. */
 void BM_EditorOpen (benchmark::State& state)
@@ -181,7 +192,7 @@ void BM_EditorOpen (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        auto editor = std::make_unique<VendaroEditor> (owner.processor);
+        auto editor = openEditor (owner.processor);
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         editor.reset();
     }
