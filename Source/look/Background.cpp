@@ -117,28 +117,6 @@ namespace
         return colours;
     }
 
-    /** Writes count pixels of one colour and returns where the next pixel goes; packed pixels
-        are copied in blocks of eight. */
-    juce::uint8* fillSame (juce::uint8* pixel, int pixelStride, juce::PixelRGB colour, int count)
-    {
-        constexpr int block = 8;
-        int i = 0;
-
-        if (pixelStride == (int) sizeof (juce::PixelRGB) && count >= block)
-        {
-            std::array<juce::PixelRGB, block> pixels;
-            pixels.fill (colour);
-
-            for (; i + block <= count; i += block, pixel += sizeof (pixels))
-                std::memcpy (pixel, pixels.data(), sizeof (pixels));
-        }
-
-        for (; i < count; ++i, pixel += pixelStride)
-            *(juce::PixelRGB*) pixel = colour;
-
-        return pixel;
-    }
-
     /** The pixel of a colour in 16.16 fixed point, rounded down. */
     juce::PixelRGB opaque (Rgb fixed)
     {
@@ -147,52 +125,80 @@ namespace
         return colour;
     }
 
-    /** Writes count pixels from the colour start (16.16 fixed point, rounded down) in steps of
-        step and returns where the next pixel goes. */
-    juce::uint8* fillRun (juce::uint8* pixel, int pixelStride, Rgb start, Rgb step, int count)
+    /** A pixel in four bytes, so that packed pixels are written with one store each: the
+        spare byte is overwritten by the next pixel's. */
+    struct PixelWord
     {
-        const auto last = opaque ({ start.r + (count - 1) * step.r, start.g + (count - 1) * step.g, start.b + (count - 1) * step.b });
+        juce::PixelRGB pixel;
+        juce::uint8 spare = 0;
+    };
 
-        // Over a grid step a channel changes by about a level: many runs are of one colour.
-        if (opaque (start).getInARGBMaskOrder() == last.getInARGBMaskOrder())
-            return fillSame (pixel, pixelStride, last, count);
+    static_assert (sizeof (juce::PixelRGB) == 3 && sizeof (PixelWord) == 4);
 
-        for (int i = 0; i < count; ++i, pixel += pixelStride)
+    /** Writes packed pixels from the colours of a row at the grid's columns (16.16 fixed point)
+        into a buffer with a byte to spare: interpolated in groups of up to four pixels, each of
+        its middle's colour. A channel changes by about a level over a grid step, so by under a
+        fifth of one across a group. */
+    void interpolateRow (juce::uint8* row, const std::vector<Rgb>& rowColours, int shift)
+    {
+        const auto gridStep = 1 << shift, group = juce::jmin (4, gridStep);
+
+        for (size_t i = 0; i + 1 < rowColours.size(); ++i)
         {
-            *(juce::PixelRGB*) pixel = opaque (start);
-            start = { start.r + step.r, start.g + step.g, start.b + step.b };
-        }
+            const auto& from = rowColours[i];
+            const auto& to = rowColours[i + 1];
+            const Rgb step { (to.r - from.r) >> shift, (to.g - from.g) >> shift, (to.b - from.b) >> shift };
+            Rgb middle { from.r + 0x8000 + step.r * (group - 1) / 2, from.g + 0x8000 + step.g * (group - 1) / 2,
+                         from.b + 0x8000 + step.b * (group - 1) / 2 };
 
-        return pixel;
+            for (int x = 0; x < gridStep; x += group)
+            {
+                const PixelWord word { opaque (middle) };
+
+                for (int k = 0; k < group; ++k, row += sizeof (juce::PixelRGB))
+                    std::memcpy (row, &word, sizeof (word));
+
+                middle = { middle.r + group * step.r, middle.g + group * step.g, middle.b + group * step.b };
+            }
+        }
     }
 
-    /** Fills the image with the grid's colours interpolated bilinearly, in 16.16 fixed point. */
+    /** Fills the image with the grid's colours interpolated bilinearly. */
     void fillFromGrid (const juce::Image::BitmapData& data, const std::vector<Rgb>& colours, int shift, int columns)
     {
         const auto gridStep = 1 << shift;
-        std::vector<Rgb> rowColours ((size_t) columns);
+        std::vector<Rgb> rowColours ((size_t) columns), rowSteps ((size_t) columns);
+        std::vector<juce::uint8> row ((size_t) ((columns - 1) * gridStep) * sizeof (juce::PixelRGB) + 1);
 
         for (int y = 0; y < data.height; ++y)
         {
-            const auto cell = y >> shift, below = y - (cell << shift), above = gridStep - below;
-            const auto* top = colours.data() + cell * columns;
-            const auto* bottom = top + columns;
-
-            for (int i = 0; i < columns; ++i)
-                rowColours[(size_t) i] = { (top[i].r * above + bottom[i].r * below) << (16 - shift),
-                                           (top[i].g * above + bottom[i].g * below) << (16 - shift),
-                                           (top[i].b * above + bottom[i].b * below) << (16 - shift) };
-
-            auto* pixel = data.getLinePointer (y);
-
-            for (int i = 0; i + 1 < columns; ++i)
+            // At a row of grid points the colours are theirs; below it they move by a step a row.
+            if ((y & (gridStep - 1)) == 0)
             {
-                const auto& from = rowColours[(size_t) i];
-                const auto& to = rowColours[(size_t) i + 1];
-                const Rgb step { (to.r - from.r) >> shift, (to.g - from.g) >> shift, (to.b - from.b) >> shift };
-                pixel = fillRun (pixel, data.pixelStride, { from.r + 0x8000, from.g + 0x8000, from.b + 0x8000 }, step,
-                                 juce::jmin (gridStep, data.width - i * gridStep));
+                const auto* top = colours.data() + (y >> shift) * columns;
+                const auto* bottom = top + columns;
+
+                for (size_t i = 0; i < (size_t) columns; ++i)
+                {
+                    rowColours[i] = { top[i].r << 16, top[i].g << 16, top[i].b << 16 };
+                    rowSteps[i] = { (bottom[i].r - top[i].r) << (16 - shift), (bottom[i].g - top[i].g) << (16 - shift),
+                                    (bottom[i].b - top[i].b) << (16 - shift) };
+                }
             }
+            else
+            {
+                for (size_t i = 0; i < (size_t) columns; ++i)
+                    rowColours[i] = { rowColours[i].r + rowSteps[i].r, rowColours[i].g + rowSteps[i].g, rowColours[i].b + rowSteps[i].b };
+            }
+
+            interpolateRow (row.data(), rowColours, shift);
+            auto* line = data.getLinePointer (y);
+
+            if (data.pixelStride == (int) sizeof (juce::PixelRGB))
+                std::memcpy (line, row.data(), (size_t) data.width * sizeof (juce::PixelRGB));
+            else
+                for (int x = 0; x < data.width; ++x)
+                    std::memcpy (line + x * data.pixelStride, row.data() + x * (int) sizeof (juce::PixelRGB), sizeof (juce::PixelRGB));
         }
     }
 
