@@ -29,18 +29,10 @@ namespace
                 return;
             }
 
-            vertical = std::abs (p1.x - p2.x) < 0.001f;
-            horizontal = std::abs (p1.y - p2.y) < 0.001f;
+            // The background's linear gradient runs diagonally (JUCE has other rules for
+            // vertical and horizontal ones).
+            jassert (std::abs (p1.x - p2.x) >= 0.001f && std::abs (p1.y - p2.y) >= 0.001f);
             const auto entriesScaled = (double) ((juce::int64) last << scaleBits);
-
-            if (vertical || horizontal)
-            {
-                const auto from = vertical ? p1.y : p1.x, to = vertical ? p2.y : p2.x;
-                scale = juce::roundToInt (entriesScaled / (double) (to - from));
-                start = juce::roundToInt (from * (float) scale);
-                return;
-            }
-
             slope = (p2.y - p1.y) / (double) (p1.x - p2.x);
             yTerm = p1.y - p1.x / slope;
             scale = juce::roundToInt (entriesScaled / (yTerm * slope - (p2.y * slope - p2.x)));
@@ -56,9 +48,6 @@ namespace
                 return table[squared >= maxSquared ? last : juce::roundToInt (std::sqrt (squared) * invScale)];
             }
 
-            if (vertical || horizontal)
-                return table[juce::jlimit (0, last, ((vertical ? y : x) * scale - start) >> scaleBits)];
-
             return table[juce::jlimit (0, last, (x * scale - juce::roundToInt ((y - yTerm) * slope)) >> scaleBits)];
         }
 
@@ -66,9 +55,9 @@ namespace
         static constexpr int scaleBits = 12;
         juce::HeapBlock<juce::PixelARGB> table;
         int last;
-        bool radial, vertical = false, horizontal = false;
+        bool radial;
         double centreX = 0.0, centreY = 0.0, maxSquared = 0.0, invScale = 0.0;
-        int scale = 0, start = 0;
+        int scale = 0;
         double slope = 0.0, yTerm = 0.0;
     };
 
@@ -86,8 +75,8 @@ namespace
     };
 
     /** The colours of the gradients laid over each other at the grid's points, which reach at
-        least one step past the last pixel: rows of columns points. */
-    std::vector<Rgb> gridColours (int width, int height, int shift, int& columns, int& rows)
+        least one step past the last pixel, row by row of columns points. */
+    std::vector<Rgb> gridColours (int width, int height, int shift, int& columns)
     {
         const auto gridStep = 1 << shift;
         const auto gradients = backgroundGradients ((float) width, (float) height);
@@ -98,7 +87,7 @@ namespace
             samplers.emplace_back (gradient);
 
         columns = (width - 1) / gridStep + 2;
-        rows = (height - 1) / gridStep + 2;
+        const auto rows = (height - 1) / gridStep + 2;
         std::vector<Rgb> colours;
         colours.reserve ((size_t) (columns * rows));
 
@@ -262,8 +251,8 @@ juce::Image makeBackground (int width, int height)
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
     const auto shift = gridShift (w, h);
-    int columns = 0, rows = 0;
-    const auto colours = gridColours (w, h, shift, columns, rows);
+    int columns = 0;
+    const auto colours = gridColours (w, h, shift, columns);
     fillFromGrid (data, colours, shift, columns);
     stampDots (data);
     return image;
