@@ -1,5 +1,6 @@
 #include "BrowseFixtures.h"
 
+#include "look/Background.h"
 #include "look/Drawing.h"
 #include "look/Fonts.h"
 

@@ -3,6 +3,7 @@
 #include "Language.h"
 #include "TestHelpers.h"
 #include "look/Categories.h"
+#include "look/Background.h"
 #include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "look/Icons.h"

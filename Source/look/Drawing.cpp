@@ -404,34 +404,4 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> r, const std::vecto
         g.fillRect (line);
     }
 }
-
-juce::Image makeBackground (int width, int height)
-{
-    const auto w = juce::jmax (1, width), h = juce::jmax (1, height);
-    const auto fw = (float) w, fh = (float) h;
-    juce::Image image (juce::Image::RGB, w, h, false);
-    juce::Graphics g (image);
-
-    juce::ColourGradient base (juce::Colour (0xff131117), 0.0f, 0.0f, juce::Colour (0xff0a090c), fw, fh, false);
-    base.addColour (0.5, juce::Colour (0xff0e0d11));
-    g.setGradientFill (base);
-    g.fillAll();
-
-    g.setGradientFill (radial (juce::Colour (0xffff9e33).withAlpha ((juce::uint8) 0x26), {}, transparent, { 720.0f, 0.0f }));
-    g.fillAll();
-
-    g.setGradientFill (radial (juce::Colour (0xff4ddbcc).withAlpha ((juce::uint8) 0x1a), { fw, fh }, transparent, { fw + 820.0f, fh }));
-    g.fillAll();
-
-    g.setGradientFill (radial (transparent, { fw / 2.0f, 0.45f * fh }, juce::Colour (0x8c000000), { 0.0f, 1.1f * fh }));
-    g.fillAll();
-
-    g.setColour (juce::Colour (0x09ffffff));
-
-    for (int y = 12; y < h; y += 22)
-        for (int x = 12; x < w; x += 22)
-            g.fillRect ((float) x, (float) y, 1.3f, 1.3f);
-
-    return image;
-}
 }

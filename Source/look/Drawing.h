@@ -83,9 +83,6 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const std::ve
     pixels, a copy that draws without blending. */
 juce::Image opaqueCopy (const juce::Image& image, juce::Rectangle<int> area);
 
-/** The whole-window background of the editor. */
-juce::Image makeBackground (int width, int height);
-
 /** Drops every image the drawing functions keep, so that the next paints render them again
     (as at the program's start). */
 void forgetKeptImages();

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "Language.h"
 #include "engine/EngineProgram.h"
+#include "look/Background.h"
 #include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "packs/Folders.h"
@@ -182,7 +183,6 @@ void VendaroEditor::resized()
     const int width = getWidth(), height = getHeight();
     processor.state.setProperty ("width", width, nullptr);
     processor.state.setProperty ("height", height, nullptr);
-    background = vd::makeBackground (width, height);
 
     const auto layout = vd::headerLayout (width, height);
     footer.setBounds (layout.footer);
@@ -201,8 +201,11 @@ void VendaroEditor::resized()
 
 void VendaroEditor::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        g.drawImageAt (background, 0, 0);
+    // Made at the first paint of each size, not at each layout: opening lays the editor out twice.
+    if (background.getBounds() != getLocalBounds())
+        background = vd::makeBackground (getWidth(), getHeight());
+
+    g.drawImageAt (background, 0, 0);
 
     paintHeader (g);
     vd::drawInset (g, stripArea.toFloat(), 11.0f);
