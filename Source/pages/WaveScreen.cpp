@@ -6,6 +6,9 @@
 #include "pages/SamplerPanel.h"
 #include "processor/VendaroProcessor.h"
 
+#include <algorithm>
+#include <array>
+
 namespace
 {
 constexpr float side = 16.0f, top = 18.0f;
@@ -162,27 +165,128 @@ void WaveScreen::paint (juce::Graphics& g)
                 juce::Justification::centredRight, true);
 }
 
-void WaveScreen::drawOverview (juce::Graphics& g, juce::Colour colour)
+namespace
 {
-    const auto start = panel.rawValue ("smp_start"), end = panel.rawValue ("smp_end");
-    auto& cached = overviewImage;
+/** A bar of the overview with its edges in 256ths of a pixel, rounded as JUCE's edge tables
+    round them. */
+struct Bar
+{
+    int x1, x2, y1, y2;
+};
 
-    if (cached.image.getBounds() != getLocalBounds() || cached.values != panel.getOverview()
-        || cached.start != start || cached.end != end || cached.colour != colour)
-    {
-        cached = { panel.getOverview(), start, end, colour,
-                   juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true, juce::SoftwareImageType()) };
-        juce::Graphics ig (cached.image);
-        paintOverview (ig, colour, start, end);
-    }
+/** How much of row `row` the bar covers, in 255ths, as an edge table counts it. */
+int rowLevel (const Bar& bar, int row)
+{
+    const auto first = bar.y1 >> 8, last = bar.y2 >> 8;
 
-    g.setOpacity (1.0f);
-    g.drawImageAt (cached.image, 0, 0);
+    if (row < first || row > last)
+        return 0;
+
+    if (first == last)
+        return bar.y2 - bar.y1;
+
+    return row == first ? 255 - (bar.y1 & 255) : row == last ? (bar.y2 & 255) : 255;
 }
 
-void WaveScreen::paintOverview (juce::Graphics& g, juce::Colour colour, float start, float end) const
+/** The coverage (0-255) of one pixel of a column by the bars over it: along each stretch of the
+    column between the bars' sides, the sum of their levels in the row, at most 255. */
+int pixelLevel (const Bar* bars, size_t count, int column, int row)
+{
+    const auto c0 = column << 8, c1 = c0 + 256;
+    std::array<int, 16> edges {};
+    size_t n = 0;
+    edges[n++] = c0;
+    edges[n++] = c1;
+
+    for (size_t i = 0; i < count && n + 2 <= edges.size(); ++i)
+    {
+        edges[n++] = juce::jlimit (c0, c1, bars[i].x1);
+        edges[n++] = juce::jlimit (c0, c1, bars[i].x2);
+    }
+
+    std::sort (edges.begin(), edges.begin() + (long) n);
+    int total = 0;
+
+    for (size_t e = 0; e + 1 < n; ++e)
+    {
+        if (edges[e] == edges[e + 1])
+            continue;
+
+        int level = 0;
+
+        for (size_t i = 0; i < count; ++i)
+            if (bars[i].x1 <= edges[e] && bars[i].x2 >= edges[e + 1])
+                level += rowLevel (bars[i], row);
+
+        total += (edges[e + 1] - edges[e]) * juce::jmin (level, 255);
+    }
+
+    return juce::jmin (total >> 8, 255);
+}
+
+constexpr size_t maxBarsPerColumn = 6;
+
+/** Fills bars (ordered left to right, of one width, at most six over a pixel column) in runs of whole-pixel rectangles, each at
+    the coverage JUCE's renderer gives its pixels: in a column, the rows between two ends of its
+    bars are covered alike, so each such run is one fill, where a list of a thousand fractional
+    rectangles makes the renderer sort thousands of edges on every row. */
+void fillBarsInRuns (juce::Graphics& g, const std::vector<Bar>& bars, juce::Colour colour)
+{
+    if (bars.empty())
+        return;
+
+    juce::RectangleList<int> covered;
+    size_t first = 0;
+
+    for (auto column = bars.front().x1 >> 8; column <= (bars.back().x2 - 1) >> 8; ++column)
+    {
+        while (first < bars.size() && bars[first].x2 <= column << 8)
+            ++first;
+
+        auto last = first;
+
+        while (last < bars.size() && bars[last].x1 < (column + 1) << 8 && last - first < maxBarsPerColumn)
+            ++last;
+
+        if (last == first)
+            continue;
+
+        std::array<int, 24> rows {};
+        size_t n = 0;
+
+        for (auto i = first; i < last; ++i)
+            for (const auto row : { bars[i].y1 >> 8, (bars[i].y1 >> 8) + 1, bars[i].y2 >> 8, (bars[i].y2 >> 8) + 1 })
+                rows[n++] = row;
+
+        std::sort (rows.begin(), rows.begin() + (long) n);
+        n = (size_t) (std::unique (rows.begin(), rows.begin() + (long) n) - rows.begin());
+
+        for (size_t k = 0; k + 1 < n; ++k)
+        {
+            const auto level = pixelLevel (&bars[first], last - first, column, rows[k]);
+            const juce::Rectangle<int> run (column, rows[k], 1, rows[k + 1] - rows[k]);
+
+            if (level >= 255)
+            {
+                covered.addWithoutMerging (run);
+            }
+            else if (level > 0)
+            {
+                g.setColour (colour.withMultipliedAlpha ((float) level / 255.0f));
+                g.fillRect (run);
+            }
+        }
+    }
+
+    g.setColour (colour);
+    g.fillRectList (covered);
+}
+}
+
+void WaveScreen::drawOverview (juce::Graphics& g, juce::Colour colour) const
 {
     const auto& values = panel.getOverview();
+    const auto start = panel.rawValue ("smp_start"), end = panel.rawValue ("smp_end");
     const auto plot = plotArea();
     const auto pairs = (int) values.size() / 2;
     float peak = 0.0f;
@@ -195,10 +299,15 @@ void WaveScreen::paintOverview (juce::Graphics& g, juce::Colour colour, float st
     const auto halfHeight = plot.getHeight() / 2.0f;
     const auto barWidth = juce::jmax (plot.getWidth() / (float) pairs, 1.0f);
     const auto bright = colour.withAlpha (0.9f), dim = colour.withAlpha (0.22f);
+    const auto toEdge = [] (float v) { return juce::roundToInt (v * 256.0f); };
 
-    // Bars of one brightness are gathered into one list, so that the renderer fills each
-    // brightness once rather than once per bar.
-    juce::RectangleList<float> inside, outside;
+    // The bars of each brightness are filled together, the dim ones first.
+    std::vector<Bar> inside, outside;
+    juce::RectangleList<float> insideRects, outsideRects;
+    // At another scale than the screen's pixels, or with more bars over a column than the runs
+    // take, the bars are filled as they are.
+    const auto inRuns = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)
+                     && plot.getWidth() >= 0.25f * (float) pairs;
 
     for (int i = 0; i < pairs; ++i)
     {
@@ -206,13 +315,20 @@ void WaveScreen::paintOverview (juce::Graphics& g, juce::Colour colour, float st
         const auto y1 = centre - scale * values[(size_t) (2 * i + 1)] * halfHeight;
         const auto y2 = centre - scale * values[(size_t) (2 * i)] * halfHeight;
         const juce::Rectangle<float> bar (side + t * plot.getWidth(), y1, barWidth, juce::jmax (y2 - y1, 1.0f));
-        (t >= start && t <= end ? inside : outside).addWithoutMerging (bar);
+        const auto isInside = t >= start && t <= end;
+
+        if (! inRuns)
+            (isInside ? insideRects : outsideRects).addWithoutMerging (bar);
+        else if (toEdge (bar.getRight()) > toEdge (bar.getX()) && toEdge (bar.getBottom()) > toEdge (bar.getY()))
+            (isInside ? inside : outside).push_back ({ toEdge (bar.getX()), toEdge (bar.getRight()), toEdge (bar.getY()), toEdge (bar.getBottom()) });
     }
 
     g.setColour (dim);
-    g.fillRectList (outside);
+    g.fillRectList (outsideRects);
+    fillBarsInRuns (g, outside, dim);
     g.setColour (bright);
-    g.fillRectList (inside);
+    g.fillRectList (insideRects);
+    fillBarsInRuns (g, inside, bright);
 }
 
 void WaveScreen::drawSlices (juce::Graphics& g) const

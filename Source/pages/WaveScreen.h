@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
-
 class SamplerPanel;
 
 /** The SAMPLER page's waveform screen: the loaded sound with the part between its start and
@@ -34,25 +32,12 @@ public:
 private:
     bool showsLoopMarkers() const;
     void drawMarker (juce::Graphics& g, float x, juce::Colour colour, const juce::String& letter, bool tabRight, bool loopRow) const;
-    void drawOverview (juce::Graphics& g, juce::Colour colour);
-    void paintOverview (juce::Graphics& g, juce::Colour colour, float start, float end) const;
+    void drawOverview (juce::Graphics& g, juce::Colour colour) const;
     void drawSlices (juce::Graphics& g) const;
     void drawVoices (juce::Graphics& g, juce::Colour colour) const;
 
     SamplerPanel& panel;
     juce::String draggedMarker;
-
-    /** The overview's bars as last drawn: a thousand bars are drawn again only when the sound,
-        the markers, the colour or the size change, not at every tick of the page. */
-    struct OverviewImage
-    {
-        std::vector<float> values;
-        float start = 0.0f, end = 0.0f;
-        juce::Colour colour;
-        juce::Image image;
-    };
-
-    OverviewImage overviewImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveScreen)
 };
