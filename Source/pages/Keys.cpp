@@ -115,6 +115,78 @@ juce::Path keyShapes (const std::vector<Keys::KeyToDraw>& keys, Shape&& shape)
     return path;
 }
 
+/** The whole-pixel rows of rounded rectangles of one top and bottom that lie between their
+    corners, and those of the corners above and below them. */
+struct Rows
+{
+    float top, bottom;
+
+    explicit Rows (juce::Rectangle<float> r, float corner)
+        : top (std::ceil (r.getY() + corner)), bottom (juce::jmax (top, std::floor (r.getBottom() - corner))) {}
+};
+
+/** Fills rounded rectangles of one top and bottom (the shapes, and as rectangles) with a
+    vertical gradient: between the corners each row is one colour, filled as such for them all,
+    which copies pixels where the gradient would look up each one; the corners' rows are filled
+    with the gradient. */
+void fillInRows (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::Path& shapes, float corner,
+                 const juce::ColourGradient& gradient)
+{
+    const auto first = rects.front();
+    const Rows rows (first, corner);
+    const auto span = gradient.point2.y - gradient.point1.y;
+
+    for (auto y = rows.top; y < rows.bottom; y += 1.0f)
+    {
+        juce::RectangleList<float> row;
+
+        for (const auto& r : rects)
+            row.addWithoutMerging ({ r.getX(), y, r.getWidth(), 1.0f });
+
+        g.setColour (gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y + 0.5f - gradient.point1.y) / span) : 0.0f));
+        g.fillRectList (row);
+    }
+
+    for (const auto& band : { first.withBottom (rows.top), first.withTop (rows.bottom) })
+    {
+        if (band.getHeight() <= 0.0f)
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (0.0f, band.getY(), 1.0e5f, band.getHeight()).getSmallestIntegerContainer());
+        g.setGradientFill (gradient);
+        g.fillPath (shapes);
+    }
+}
+
+/** Strokes the outlines of rounded rectangles of one top and bottom, 1 px wide: their straight
+    sides as rectangles, for them all at once, the rows of the corners as a stroke. */
+void strokeInRows (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::Path& shapes, float corner)
+{
+    if (rects.empty())
+        return;
+
+    const auto first = rects.front();
+    const Rows rows (first, corner);
+    juce::RectangleList<float> sides;
+
+    for (const auto& r : rects)
+        for (const auto x : { r.getX(), r.getRight() })
+            sides.addWithoutMerging ({ x - 0.5f, rows.top, 1.0f, rows.bottom - rows.top });
+
+    g.fillRectList (sides);
+
+    for (const auto& band : { juce::Range<float> (first.getY() - 1.0f, rows.top), juce::Range<float> (rows.bottom, first.getBottom() + 1.0f) })
+    {
+        if (band.getLength() <= 0.0f)
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (0.0f, band.getStart(), 1.0e5f, band.getLength()).getSmallestIntegerContainer());
+        g.strokePath (shapes, juce::PathStrokeType (1.0f));
+    }
+}
+
 /** How a key looks: 0 resting, 1 under the mouse, 2 held. */
 int lookOf (const Keys::KeyToDraw& key)
 {
@@ -138,12 +210,16 @@ void fillKeyBodies (juce::Graphics& g, const std::vector<Keys::KeyToDraw>& keys,
         {
             return std::pair { lookOf (key) == look ? bodyOf (key) : juce::Rectangle<float>(), corner };
         });
+        std::vector<juce::Rectangle<float>> bodyRects;
+
+        for (const auto& key : keys)
+            if (lookOf (key) == look)
+                bodyRects.push_back (bodyOf (key));
 
         if (bodies.isEmpty())
             continue;
 
-        g.setGradientFill (gradientFor (look, first.getY(), first.getBottom()));
-        g.fillPath (bodies);
+        fillInRows (g, bodyRects, bodies, corner, gradientFor (look, first.getY(), first.getBottom()));
     }
 
     g.setColour (tint);
@@ -179,8 +255,13 @@ void Keys::paintWhiteKeys (juce::Graphics& g) const
         return vd::verticalGradient (brightnessTimes (juce::Colour (0xffe9e4dc), look == 1 ? 1.05f : 0.95f), top, juce::Colour (0xffb9b2a8), bottom);
     }, amber.withAlpha ((juce::uint8) 64));
 
+    std::vector<juce::Rectangle<float>> bodies;
+
+    for (const auto& key : whiteKeysToDraw)
+        bodies.push_back (bodyOf (key));
+
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
-    g.strokePath (keyShapes (whiteKeysToDraw, [&] (const KeyToDraw& key) { return std::pair { bodyOf (key), 3.0f }; }), juce::PathStrokeType (1.0f));
+    strokeInRows (g, bodies, keyShapes (whiteKeysToDraw, [&] (const KeyToDraw& key) { return std::pair { bodyOf (key), 3.0f }; }), 3.0f);
 
     for (const auto& key : whiteKeysToDraw)
     {
