@@ -625,6 +625,42 @@ TEST_F (GuiSamplerPanel, LayoutAtTheDefaultSmallestAndATallSize)
 }
 
 //==============================================================================
+TEST_F (GuiSamplerPanel, AKnobIsDrawnAtItsValueAfterItsImageWasKeptAndAtANewSize)
+{
+    show();
+    auto& slider = *panel->knobSlider ("smp_cutoff");
+    auto* cutoff = processor->parameters.getParameter ("smp_cutoff");
+
+    // A point of the value arc near its top end, in the page's coordinates.
+    const auto arcPoint = [&]
+    {
+        const auto bounds = slider.getBounds().toFloat();
+        const auto rotary = slider.getRotaryParameters();
+        const auto r = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f - 2.0f - 3.0f;
+        const auto a = rotary.startAngleRadians + 0.9f * (rotary.endAngleRadians - rotary.startAngleRadians);
+        return juce::Point<float> (bounds.getCentreX() + r * std::sin (a), bounds.getCentreY() - r * std::cos (a)).toInt();
+    };
+    const auto arcLit = [&]
+    {
+        const auto pixel = panel->createComponentSnapshot (panel->getLocalBounds()).getPixelAt (arcPoint().x, arcPoint().y);
+        return pixel.getBlue() > 150 && pixel.getBrightness() > 0.4f;
+    };
+
+    for (const auto size : { juce::Point<int> (1180, 652), juce::Point<int> (1400, 800) })
+    {
+        SCOPED_TRACE (size.toString());
+        panel->setSize (size.x, size.y);
+
+        for (const auto value : { 0.0f, 1.0f, 0.0f })
+        {
+            cutoff->setValueNotifyingHost (value);
+
+            for (int paint = 0; paint < 3; ++paint) // drawn directly, then kept, then from what was kept
+                EXPECT_EQ (arcLit(), value > 0.5f) << value << " paint " << paint;
+        }
+    }
+}
+
 /** How many pixels of two images of one size differ by more than three levels in a channel. */
 int pixelsDiffering (const juce::Image& a, const juce::Image& b)
 {

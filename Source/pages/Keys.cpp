@@ -125,27 +125,47 @@ struct Rows
         : top (std::ceil (r.getY() + corner)), bottom (juce::jmax (top, std::floor (r.getBottom() - corner))) {}
 };
 
-/** Fills rounded rectangles of one top and bottom (the shapes, and as rectangles) with a
-    vertical gradient: between the corners each row is one colour, filled as such for them all,
-    which copies pixels where the gradient would look up each one; the corners' rows are filled
-    with the gradient. */
+/** Fills rounded rectangles of one top and bottom, ordered left to right (the shapes, and as
+    rectangles), with a vertical gradient: between the corners each row is one colour, filled as
+    such for them all, which copies pixels where the gradient would look up each one; the
+    corners' rows are filled with the gradient. Given an opaque ground colour (what lies under
+    them), rectangles less than 3 px apart are filled as one span per row, and the gaps between
+    them in the ground colour once for all rows. */
 void fillInRows (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::Path& shapes, float corner,
-                 const juce::ColourGradient& gradient)
+                 const juce::ColourGradient& gradient, juce::Colour ground)
 {
     const auto first = rects.front();
     const Rows rows (first, corner);
     const auto span = gradient.point2.y - gradient.point1.y;
+    std::vector<juce::Rectangle<float>> spans;
+    juce::RectangleList<float> gaps;
+
+    for (const auto& r : rects)
+    {
+        if (! spans.empty() && ground.isOpaque() && r.getX() - spans.back().getRight() < 3.0f)
+        {
+            gaps.addWithoutMerging ({ spans.back().getRight(), rows.top, r.getX() - spans.back().getRight(), rows.bottom - rows.top });
+            spans.back().setRight (r.getRight());
+        }
+        else
+        {
+            spans.push_back (r);
+        }
+    }
 
     for (auto y = rows.top; y < rows.bottom; y += 1.0f)
     {
         juce::RectangleList<float> row;
 
-        for (const auto& r : rects)
+        for (const auto& r : spans)
             row.addWithoutMerging ({ r.getX(), y, r.getWidth(), 1.0f });
 
         g.setColour (gradient.getColourAtPosition (span > 0.0f ? juce::jlimit (0.0f, 1.0f, (y + 0.5f - gradient.point1.y) / span) : 0.0f));
         g.fillRectList (row);
     }
+
+    g.setColour (ground);
+    g.fillRectList (gaps);
 
     for (const auto& band : { first.withBottom (rows.top), first.withTop (rows.bottom) })
     {
@@ -193,11 +213,11 @@ int lookOf (const Keys::KeyToDraw& key)
     return key.isDown ? 2 : key.isOver ? 1 : 0;
 }
 
-/** Fills the bodies of the keys of each look with one fill, in the look's gradient, and lays
-    the tint over the slice keys that are not held. */
+/** Fills the bodies of the keys of each look at once, in the look's gradient, over the ground
+    (transparent for keys that lie apart), and lays the tint over the slice keys that are not held. */
 template <typename Body, typename Gradient>
 void fillKeyBodies (juce::Graphics& g, const std::vector<Keys::KeyToDraw>& keys, const Keys& keyboard, float corner,
-                    Body&& bodyOf, Gradient&& gradientFor, juce::Colour tint)
+                    Body&& bodyOf, Gradient&& gradientFor, juce::Colour tint, juce::Colour ground)
 {
     if (keys.empty())
         return;
@@ -219,7 +239,7 @@ void fillKeyBodies (juce::Graphics& g, const std::vector<Keys::KeyToDraw>& keys,
         if (bodies.isEmpty())
             continue;
 
-        fillInRows (g, bodyRects, bodies, corner, gradientFor (look, first.getY(), first.getBottom()));
+        fillInRows (g, bodyRects, bodies, corner, gradientFor (look, first.getY(), first.getBottom()), ground);
     }
 
     g.setColour (tint);
@@ -253,7 +273,7 @@ void Keys::paintWhiteKeys (juce::Graphics& g) const
             return vd::verticalGradient (juce::Colour (0xffffbd6b), top, amber, bottom);
 
         return vd::verticalGradient (brightnessTimes (juce::Colour (0xffe9e4dc), look == 1 ? 1.05f : 0.95f), top, juce::Colour (0xffb9b2a8), bottom);
-    }, amber.withAlpha ((juce::uint8) 64));
+    }, amber.withAlpha ((juce::uint8) 64), findColour (whiteNoteColourId)); // the ground JUCE's keyboard fills
 
     std::vector<juce::Rectangle<float>> bodies;
 
@@ -297,7 +317,7 @@ void Keys::paintBlackKeys (juce::Graphics& g) const
             return vd::verticalGradient (amber, top, juce::Colour (0xffb67024), bottom);
 
         return vd::verticalGradient (brightnessTimes (juce::Colour (0xff3a3641), look == 1 ? 1.2f : 1.0f), top, juce::Colour (0xff121015), bottom);
-    }, amber.withAlpha ((juce::uint8) 89));
+    }, amber.withAlpha ((juce::uint8) 89), juce::Colours::transparentBlack);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 46));
     g.fillPath (keyShapes (blackKeysToDraw, [&] (const KeyToDraw& key)

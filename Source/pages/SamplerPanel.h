@@ -181,15 +181,5 @@ private:
     std::unique_ptr<EnvelopeScreen> envelopeScreen;
     Areas areas;
 
-    /** The EXPORT button's width for its text in a look. */
-    struct MeasuredText
-    {
-        juce::String text;
-        const juce::LookAndFeel* look = nullptr;
-        int width = 0;
-    };
-
-    MeasuredText exportText;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerPanel)
 };

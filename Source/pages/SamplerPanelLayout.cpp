@@ -73,14 +73,8 @@ void SamplerPanel::resized()
     inner = inset (areas.samplerArea, 18, 16, 18, 16);
     const auto x0 = inner.getX(), d = inner.getWidth();
     areas.samplerHeader = inner.removeFromTop (30);
-    // The text is measured again only when it or the look changes, not at every step of a resize.
-    if (exportText.text != exportButton.getButtonText() || exportText.look != &getLookAndFeel())
-    {
-        const auto textWidth = getLookAndFeel().getTextButtonFont (exportButton, 28).getStringWidthFloat (exportButton.getButtonText());
-        exportText = { exportButton.getButtonText(), &getLookAndFeel(), juce::jmax (100, (int) std::ceil (textWidth) + 24) };
-    }
-
-    const auto exportWidth = exportText.width;
+    const auto textWidth = getLookAndFeel().getTextButtonFont (exportButton, 28).getStringWidthFloat (exportButton.getButtonText());
+    const auto exportWidth = juce::jmax (100, (int) std::ceil (textWidth) + 24);
     exportButton.setBounds (areas.samplerHeader.getRight() - exportWidth, areas.samplerHeader.getY() + 1, exportWidth, 28);
 
     inner.removeFromTop (12);
