@@ -179,22 +179,31 @@ void fillInRows (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& r
     }
 }
 
-/** Strokes the outlines of rounded rectangles of one top and bottom, 1 px wide: their straight
-    sides as rectangles, for them all at once, the rows of the corners as a stroke. */
-void strokeInRows (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::Path& shapes, float corner)
+/** Strokes the outlines of rounded rectangles of one top and bottom, 1 px wide, in the colour: their straight sides as columns of whole pixels, the rows of the corners as a stroke. */
+void strokeInRows (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::Path& shapes, float corner,
+                   juce::Colour colour)
 {
     if (rects.empty())
         return;
 
     const auto first = rects.front();
     const Rows rows (first, corner);
-    juce::RectangleList<float> sides;
 
+    // A side covers two columns of whole pixels, each as much as an edge table gives it.
     for (const auto& r : rects)
         for (const auto x : { r.getX(), r.getRight() })
-            sides.addWithoutMerging ({ x - 0.5f, rows.top, 1.0f, rows.bottom - rows.top });
+        {
+            const auto left = juce::roundToInt ((x - 0.5f) * 256.0f);
 
-    g.fillRectList (sides);
+            for (const auto& [column, level] : { std::pair { left >> 8, ((256 - (left & 255)) * 255) >> 8 }, { (left >> 8) + 1, ((left & 255) * 255) >> 8 } })
+                if (level > 0)
+                {
+                    g.setColour (colour.withMultipliedAlpha ((float) level / 255.0f));
+                    g.fillRect (column, (int) rows.top, 1, (int) (rows.bottom - rows.top));
+                }
+        }
+
+    g.setColour (colour);
 
     for (const auto& band : { juce::Range<float> (first.getY() - 1.0f, rows.top), juce::Range<float> (rows.bottom, first.getBottom() + 1.0f) })
     {
@@ -280,8 +289,8 @@ void Keys::paintWhiteKeys (juce::Graphics& g) const
     for (const auto& key : whiteKeysToDraw)
         bodies.push_back (bodyOf (key));
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
-    strokeInRows (g, bodies, keyShapes (whiteKeysToDraw, [&] (const KeyToDraw& key) { return std::pair { bodyOf (key), 3.0f }; }), 3.0f);
+    strokeInRows (g, bodies, keyShapes (whiteKeysToDraw, [&] (const KeyToDraw& key) { return std::pair { bodyOf (key), 3.0f }; }), 3.0f,
+                  juce::Colours::black.withAlpha ((juce::uint8) 89));
 
     for (const auto& key : whiteKeysToDraw)
     {
