@@ -68,59 +68,40 @@ public:
     void paint (juce::Graphics& g) override
     {
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto bounds = owner.getLocalBounds();
-        const auto imageBounds = bounds * scale;
+        const auto size = owner.getLocalBounds() * scale;
 
-        if (image.isNull() || image.getBounds() != imageBounds)
+        if (image.isNull() || image.getBounds() != size)
         {
-            if (! (unchanged && seen == imageBounds))
+            if (! unchanged || seen != size)
             {
                 image = {};
-                seen = imageBounds;
+                seen = size;
                 unchanged = true;
                 return owner.paintEntireComponent (g, false);
             }
 
-            image = juce::Image (owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, imageBounds.getWidth()),
-                                 juce::jmax (1, imageBounds.getHeight()), ! owner.isOpaque());
-            validArea.clear();
+            image = juce::Image (owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getWidth()),
+                                 juce::jmax (1, size.getHeight()), true);
+            stale = owner.getLocalBounds();
         }
 
-        if (! validArea.containsRectangle (bounds))
-        {
-            juce::Graphics ig (image);
-            auto& context = ig.getInternalContext();
-            context.addTransform (juce::AffineTransform::scale (scale));
+        if (! stale.isEmpty())
+            redrawStaleParts (scale);
 
-            for (const auto& valid : validArea)
-                context.excludeClipRectangle (valid);
-
-            if (! owner.isOpaque())
-            {
-                context.setFill (juce::Colours::transparentBlack);
-                context.fillRect (bounds, true);
-                context.setFill (juce::Colours::black);
-            }
-
-            owner.paintEntireComponent (ig, true);
-            validArea = bounds;
-        }
-
-        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-        g.drawImageTransformed (image, juce::AffineTransform::scale ((float) bounds.getWidth() / (float) imageBounds.getWidth(),
-                                                                     (float) bounds.getHeight() / (float) imageBounds.getHeight()));
+        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha())); // the image takes the component's alpha
+        g.drawImage (image, owner.getLocalBounds().toFloat());
     }
 
     bool invalidateAll() override
     {
-        validArea.clear();
+        stale = owner.getLocalBounds();
         unchanged = false;
         return true;
     }
 
     bool invalidate (const juce::Rectangle<int>& area) override
     {
-        validArea.subtract (area);
+        stale.add (area.getIntersection (owner.getLocalBounds()));
         unchanged = false;
         return true;
     }
@@ -128,11 +109,24 @@ public:
     void releaseResources() override { image = {}; }
 
 private:
+    void redrawStaleParts (float scale)
+    {
+        if (! owner.isOpaque())
+            for (const auto& part : stale)
+                image.clear ((part.toFloat() * scale).getSmallestIntegerContainer());
+
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        ig.reduceClipRegion (stale);
+        owner.paintEntireComponent (ig, true);
+        stale.clear();
+    }
+
     juce::Component& owner;
     juce::Image image;
-    juce::RectangleList<int> validArea;
-    juce::Rectangle<int> seen; // the size last drawn directly
-    bool unchanged = false;    // nothing asked to be drawn again since
+    juce::RectangleList<int> stale; // the parts of the image to draw again
+    juce::Rectangle<int> seen;      // the size last drawn directly
+    bool unchanged = false;         // nothing asked to be drawn again since
 };
 
 void keepSteadyImage (juce::Component& component)
