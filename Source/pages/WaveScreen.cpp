@@ -383,9 +383,9 @@ void WaveScreen::drawOverview (juce::Graphics& g, juce::Colour colour)
     // or the size change.
     const auto inRuns = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)
                      && plot.getWidth() >= 0.25f * (float) pairs;
-    const auto fresh = runs.values != values || runs.start != start || runs.end != end || runs.plot != plot;
+    const auto stale = runs.values != values || runs.start != start || runs.end != end || runs.plot != plot;
 
-    if (inRuns && ! fresh)
+    if (inRuns && ! stale)
     {
         fill (g, runs.outside, dim);
         fill (g, runs.inside, bright);
