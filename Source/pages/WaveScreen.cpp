@@ -311,15 +311,13 @@ private:
 
 /** Bars (ordered left to right, of one width, at most six over a pixel column) as runs of
     whole-pixel rectangles, each at the coverage JUCE's renderer gives its pixels: in a column,
-    the rows between two ends of its bars are covered alike, and a run that the next column
-    repeats is widened into it. */
+    the rows between two ends of its bars are covered alike. */
 void addRuns (const std::vector<Bar>& bars, WaveScreen::OverviewRuns::Shade& shade)
 {
     if (bars.empty())
         return;
 
     size_t first = 0;
-    std::vector<size_t> previous, current; // the runs that reach the column before and this one
 
     for (auto column = bars.front().x1 >> 8; column <= (bars.back().x2 - 1) >> 8; ++column)
     {
@@ -347,42 +345,27 @@ void addRuns (const std::vector<Bar>& bars, WaveScreen::OverviewRuns::Shade& sha
 
         for (size_t k = 0; k + 1 < n; ++k)
         {
-            const auto level = (juce::uint8) over.levelAt (rows[k]);
-
-            if (level == 0)
-                continue;
-
+            const auto level = over.levelAt (rows[k]);
             const juce::Rectangle<int> run (column, rows[k], 1, rows[k + 1] - rows[k]);
-            const auto same = std::find_if (previous.begin(), previous.end(), [&] (size_t i)
-            {
-                const auto& [area, l] = shade[i];
-                return l == level && area.getRight() == column && area.getY() == run.getY() && area.getHeight() == run.getHeight();
-            });
 
-            if (same != previous.end())
-            {
-                shade[*same].first.setWidth (shade[*same].first.getWidth() + 1);
-                current.push_back (*same);
-            }
-            else
-            {
-                current.push_back (shade.size());
-                shade.push_back ({ run, level });
-            }
+            if (level >= 255)
+                shade.covered.addWithoutMerging (run);
+            else if (level > 0)
+                shade.partial.push_back ({ run, (juce::uint8) level });
         }
-
-        std::swap (previous, current);
-        current.clear();
     }
 }
 
 void fill (juce::Graphics& g, const WaveScreen::OverviewRuns::Shade& shade, juce::Colour colour)
 {
-    for (const auto& [run, level] : shade)
+    for (const auto& [run, level] : shade.partial)
     {
-        g.setColour (level == 255 ? colour : colour.withMultipliedAlpha ((float) level / 255.0f));
+        g.setColour (colour.withMultipliedAlpha ((float) level / 255.0f));
         g.fillRect (run);
     }
+
+    g.setColour (colour);
+    g.fillRectList (shade.covered);
 }
 }
 

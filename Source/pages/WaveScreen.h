@@ -14,11 +14,15 @@ class SamplerPanel;
 class WaveScreen : public juce::Component
 {
 public:
-    /** The waveform overview's bars as runs of whole pixels, each with its coverage (0-255), for
-        the sound, markers and plot they were worked out for, of each shade. */
+    /** The waveform overview's bars as runs of whole pixels, for the sound, markers and plot they
+        were worked out for: full runs and runs at a partial coverage (0-255), of each shade. */
     struct OverviewRuns
     {
-        using Shade = std::vector<std::pair<juce::Rectangle<int>, juce::uint8>>;
+        struct Shade
+        {
+            juce::RectangleList<int> covered;
+            std::vector<std::pair<juce::Rectangle<int>, juce::uint8>> partial;
+        };
 
         std::vector<float> values;
         float start = 0.0f, end = 0.0f;
