@@ -465,8 +465,8 @@ namespace
     }
 
     /** Draws a part of a knob that depends only on its size and where its centre falls within a
-        pixel. Every knob of a page has the same size, so the part is drawn once into an image
-        kept for that size (from the second knob that meets it on) and the others blend it. */
+        pixel. The knobs of a page share their size, so the part is drawn once into an image kept
+        for that size, which every knob then blends, from the first paint at a size on. */
     template <typename Paint>
     void drawKnobPart (juce::Graphics& g, char part, float cx, float cy, float r, float startAngle, float endAngle, Paint&& paint)
     {
@@ -478,9 +478,6 @@ namespace
         const juce::Point<int> origin ((int) std::floor (cx - reach), (int) std::floor (cy - reach));
         const auto x = cx - (float) origin.x, y = cy - (float) origin.y;
         const auto key = ShapeKey().mix ('k').mix (part).mix (r).mix (x).mix (y).mix (startAngle).mix (endAngle).hash;
-
-        if (! recentImages().keptOrSeen (key))
-            return paint (g, cx, cy);
 
         const auto side = 2 * (int) reach + 2;
         const auto image = recentImages().get (key, [&]
