@@ -121,3 +121,27 @@ static void BM_ResizePaintSampler (benchmark::State& state)
 }
 BENCHMARK (BM_ResizePaintSampler)->Name ("BM_ResizePaint/SAMPLER")->Iterations (vdbench::resizeSteps)->UseManualTime()
     ->Unit (benchmark::kMillisecond);
+
+// The dearest frames of a live resize: 20 window sizes a pixel apart up to 1600 x 1000, each
+// new to the page, after a paint at the default size.
+static void BM_ResizePaintSamplerLargest (benchmark::State& state)
+{
+    SamplerBench bench;
+    auto& page = bench.component();
+    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
+    vdbench::warmUp (page, image);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        const auto size = vdbench::pageSizeInWindow (1581 + step, 981 + step);
+        step = (step + 1) % vdbench::resizeSteps;
+
+        const auto start = std::chrono::steady_clock::now();
+        page.setSize (size.x, size.y);
+        vdbench::paintWhole (page, image);
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK (BM_ResizePaintSamplerLargest)->Name ("BM_ResizePaint/SAMPLER/largest")->Iterations (vdbench::resizeSteps)->UseManualTime()
+    ->Unit (benchmark::kMillisecond);

@@ -625,6 +625,58 @@ TEST_F (GuiSamplerPanel, LayoutAtTheDefaultSmallestAndATallSize)
 }
 
 //==============================================================================
+TEST_F (GuiSamplerPanel, AKnobIsDrawnAtItsValueAfterItsImageWasKeptAndAtANewSize)
+{
+    show();
+    auto& slider = *panel->knobSlider ("smp_cutoff");
+    auto* cutoff = processor->parameters.getParameter ("smp_cutoff");
+
+    // A point of the value arc near its top end, in the page's coordinates.
+    const auto arcPoint = [&]
+    {
+        const auto bounds = slider.getBounds().toFloat();
+        const auto rotary = slider.getRotaryParameters();
+        const auto r = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f - 2.0f - 3.0f;
+        const auto a = rotary.startAngleRadians + 0.9f * (rotary.endAngleRadians - rotary.startAngleRadians);
+        return juce::Point<float> (bounds.getCentreX() + r * std::sin (a), bounds.getCentreY() - r * std::cos (a)).toInt();
+    };
+    const auto arcLit = [&]
+    {
+        const auto pixel = panel->createComponentSnapshot (panel->getLocalBounds()).getPixelAt (arcPoint().x, arcPoint().y);
+        return pixel.getBlue() > 150 && pixel.getBrightness() > 0.4f;
+    };
+
+    for (const auto size : { juce::Point<int> (1180, 652), juce::Point<int> (1400, 800) })
+    {
+        SCOPED_TRACE (size.toString());
+        panel->setSize (size.x, size.y);
+
+        for (const auto value : { 0.0f, 1.0f, 0.0f })
+        {
+            cutoff->setValueNotifyingHost (value);
+
+            for (int paint = 0; paint < 3; ++paint) // drawn directly, then kept, then from what was kept
+                EXPECT_EQ (arcLit(), value > 0.5f) << value << " paint " << paint;
+        }
+    }
+}
+
+/** How many pixels of two images of one size differ by more than three levels in a channel. */
+int pixelsDiffering (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto apart = [] (juce::uint8 u, juce::uint8 v) { return std::abs ((int) u - (int) v) > 3; };
+            differing += apart (p.getRed(), q.getRed()) || apart (p.getGreen(), q.getGreen()) || apart (p.getBlue(), q.getBlue()) ? 1 : 0;
+        }
+
+    return differing;
+}
+
 TEST_F (GuiSamplerPanel, SnapshotsInEnglishAndJapanese)
 {
     show();
@@ -641,6 +693,8 @@ TEST_F (GuiSamplerPanel, SnapshotsInEnglishAndJapanese)
         { "classic-loop", "bass_01.wav", 1180, 652 },
         { "slice-voices", "perc_loop_01.wav", 1180, 652 },
         { "slice-voices-small", "perc_loop_01.wav", 1000, 552 },
+        { "slice-voices-large", "perc_loop_01.wav", 1600, 892 },
+        { "classic-knobs", "bass_01.wav", 1180, 652 },
     };
 
     for (const auto language : { 0, 3 })
@@ -664,6 +718,18 @@ TEST_F (GuiSamplerPanel, SnapshotsInEnglishAndJapanese)
             if (juce::String (shot.name).startsWith ("classic"))
                 panel->setParameter ("smp_loop", 1.0f);
 
+            if (juce::String (shot.name).endsWith ("knobs"))
+            {
+                // Arcs on both sides of the bipolar knobs' middle, at both ends and in between; a held key.
+                for (const auto& [id, value] : { std::pair { "smp_volume", 1.0f }, { "smp_attack", 0.0f }, { "smp_sustain", 0.3f },
+                                                 { "smp_cutoff", 800.0f }, { "smp_env", -60.0f }, { "smp_transpose", 7.0f },
+                                                 { "smp_fine", -35.0f } })
+                    panel->setParameter (id, value);
+
+                processor->keyboardState.noteOn (1, 62, 1.0f);
+                panel->getKeys().repaint();
+            }
+
             if (juce::String (shot.name).startsWith ("slice"))
             {
                 juce::AudioBuffer<float> buffer (2, 512);
@@ -678,8 +744,16 @@ TEST_F (GuiSamplerPanel, SnapshotsInEnglishAndJapanese)
                 processor->processBlock (buffer, none);
             }
 
+            const auto folder = juce::File (VENDARO_BUILD_DIR).getChildFile ("sampler");
             const auto image = panel->createComponentSnapshot (panel->getLocalBounds());
-            EXPECT_TRUE (vdtest::savePng (image, juce::File (VENDARO_BUILD_DIR).getChildFile ("sampler").getChildFile (name + ".png")));
+            EXPECT_TRUE (vdtest::savePng (image, folder.getChildFile (name + ".png")));
+
+            // Painted again, from what the first paint kept, the page looks the same: only a few
+            // antialiased edges, blended through an image, round to other levels.
+            panel->createComponentSnapshot (panel->getLocalBounds());
+            const auto again = panel->createComponentSnapshot (panel->getLocalBounds());
+            EXPECT_TRUE (vdtest::savePng (again, folder.getChildFile (name + "-again.png")));
+            EXPECT_LT (pixelsDiffering (image, again), 100);
 
             const auto& areas = panel->getAreas();
 

@@ -4,6 +4,7 @@
 #include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "look/Icons.h"
+#include "look/KeptImages.h"
 
 namespace vd
 {
@@ -419,6 +420,79 @@ juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::Comb
 }
 
 //==============================================================================
+namespace
+{
+    /** The knob's track: the groove its value arc runs in, centred on (cx, cy). */
+    void paintKnobTrack (juce::Graphics& g, float cx, float cy, float r, float startAngle, float endAngle)
+    {
+        juce::Path track;
+        track.addCentredArc (cx, cy, r - 3.0f, r - 3.0f, 0.0f, startAngle, endAngle, true);
+        g.setColour (juce::Colour (0x80000000));
+        g.strokePath (track, roundStroke (3.5f));
+        g.setColour (juce::Colour (0x0dffffff));
+        g.strokePath (track, roundStroke (1.0f), juce::AffineTransform::translation (0.0f, 1.5f));
+    }
+
+    /** The knob itself, over its value arc: its shadow, the body with its ring of ticks and the cap. */
+    void paintKnobBody (juce::Graphics& g, float cx, float cy, float r)
+    {
+        const auto r2 = 0.68f * r;
+        const Rect knob (cx - r2, cy - r2, 2.0f * r2, 2.0f * r2);
+        juce::Path knobPath;
+        knobPath.addEllipse (knob);
+        drawShadow (g, knobPath, juce::Colour (0xbf000000), 7, { 0, 3 });
+        g.setGradientFill (vd::verticalGradient (juce::Colour (0xff45414d), knob.getY(), juce::Colour (0xff121015), knob.getBottom()));
+        g.fillEllipse (knob);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            const auto a = (float) i * juce::MathConstants<float>::twoPi / 32.0f;
+            g.setColour (juce::Colours::white.withAlpha ((0.5f - 0.5f * std::cos (a)) * 0.08f + 0.04f));
+            g.drawLine ({ polar (cx, cy, 0.84f * r2, a), polar (cx, cy, 0.97f * r2, a) }, 1.0f);
+        }
+
+        g.setGradientFill (vd::verticalGradient (juce::Colour (0x4cffffff), knob.getY(), juce::Colours::white.withAlpha (0.0f), cy));
+        g.drawEllipse (knob.reduced (0.5f), 1.0f);
+
+        const auto cap = knob.reduced (0.2f * r2);
+        const auto d3 = cap.getWidth();
+        g.setGradientFill (vd::verticalGradient (juce::Colour (0xff38343f), cap.getY(), juce::Colour (0xff1b191f), cap.getBottom()));
+        g.fillEllipse (cap);
+        g.setGradientFill (vd::verticalGradient (juce::Colour (0x1affffff), cap.getY(), juce::Colours::white.withAlpha (0.0f), cap.getCentreY()));
+        g.fillEllipse (vd::clampedRect (cap.getX() + 0.12f * d3, cap.getY() + 1.0f, 0.76f * d3, 0.55f * d3 - 2.0f));
+        g.setColour (juce::Colour (0x73000000));
+        g.drawEllipse (cap, 1.0f);
+    }
+
+    /** Draws a part of a knob that depends only on its size and where its centre falls within a
+        pixel. The knobs of a page share their size, so the part is drawn once into an image kept
+        for that size, which every knob then blends, from the first paint at a size on. */
+    template <typename Paint>
+    void drawKnobPart (juce::Graphics& g, char part, float cx, float cy, float r, float startAngle, float endAngle, Paint&& paint)
+    {
+        if (! juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f) || r <= 0.0f)
+            return paint (g, cx, cy);
+
+        // The body's shadow reaches 11 px beyond it, the track 2 px beyond the knob's radius.
+        const auto reach = std::ceil (juce::jmax (r + 3.0f, 0.68f * r + 13.0f));
+        const juce::Point<int> origin ((int) std::floor (cx - reach), (int) std::floor (cy - reach));
+        const auto x = cx - (float) origin.x, y = cy - (float) origin.y;
+        const auto key = ShapeKey().mix ('k').mix (part).mix (r).mix (x).mix (y).mix (startAngle).mix (endAngle).hash;
+
+        const auto side = 2 * (int) reach + 2;
+        const auto image = recentImages().get (key, [&]
+        {
+            juce::Image layer (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+            juce::Graphics lg (layer);
+            paint (lg, x, y);
+            return layer;
+        });
+
+        g.setOpacity (1.0f); // an image takes the opacity of the current colour
+        g.drawImageAt (image, origin.x, origin.y);
+    }
+}
+
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                     float startAngle, float endAngle, juce::Slider& slider)
 {
@@ -435,22 +509,14 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     const auto origin = bipolar ? startAngle + (float) slider.valueToProportionOfLength (0.0) * (endAngle - startAngle)
                                 : startAngle;
 
-    const auto arc = [&] (float from, float to)
-    {
-        juce::Path path;
-        path.addCentredArc (cx, cy, r - 3.0f, r - 3.0f, 0.0f, from, to, true);
-        return path;
-    };
-
-    const auto track = arc (startAngle, endAngle);
-    g.setColour (juce::Colour (0x80000000));
-    g.strokePath (track, roundStroke (3.5f));
-    g.setColour (juce::Colour (0x0dffffff));
-    g.strokePath (track, roundStroke (1.0f), juce::AffineTransform::translation (0.0f, 1.5f));
+    drawKnobPart (g, 't', cx, cy, r, startAngle, endAngle,
+                  [&] (juce::Graphics& pg, float px, float py) { paintKnobTrack (pg, px, py, r, startAngle, endAngle); });
 
     if (std::abs (angle - origin) > 0.01f)
     {
-        const auto value = strokeOutline (arc (juce::jmin (angle, origin), juce::jmax (angle, origin)), 3.5f);
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, r - 3.0f, r - 3.0f, 0.0f, juce::jmin (angle, origin), juce::jmax (angle, origin), true);
+        const auto value = strokeOutline (arc, 3.5f);
         drawShadow (g, value, accent.withAlpha ((juce::uint8) 0xa6), 6, {});
 
         if (ownColour)
@@ -467,33 +533,10 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         g.drawLine ({ polar (cx, cy, r - 0.5f, origin), polar (cx, cy, r + 2.5f, origin) }, 1.5f);
     }
 
+    drawKnobPart (g, 'b', cx, cy, r, startAngle, endAngle,
+                  [&] (juce::Graphics& pg, float px, float py) { paintKnobBody (pg, px, py, r); });
+
     const auto r2 = 0.68f * r;
-    const Rect knob (cx - r2, cy - r2, 2.0f * r2, 2.0f * r2);
-    juce::Path knobPath;
-    knobPath.addEllipse (knob);
-    drawShadow (g, knobPath, juce::Colour (0xbf000000), 7, { 0, 3 });
-    g.setGradientFill (vd::verticalGradient (juce::Colour (0xff45414d), knob.getY(), juce::Colour (0xff121015), knob.getBottom()));
-    g.fillEllipse (knob);
-
-    for (int i = 0; i < 32; ++i)
-    {
-        const auto a = (float) i * juce::MathConstants<float>::twoPi / 32.0f;
-        g.setColour (juce::Colours::white.withAlpha ((0.5f - 0.5f * std::cos (a)) * 0.08f + 0.04f));
-        g.drawLine ({ polar (cx, cy, 0.84f * r2, a), polar (cx, cy, 0.97f * r2, a) }, 1.0f);
-    }
-
-    g.setGradientFill (vd::verticalGradient (juce::Colour (0x4cffffff), knob.getY(), juce::Colours::white.withAlpha (0.0f), cy));
-    g.drawEllipse (knob.reduced (0.5f), 1.0f);
-
-    const auto cap = knob.reduced (0.2f * r2);
-    const auto d3 = cap.getWidth();
-    g.setGradientFill (vd::verticalGradient (juce::Colour (0xff38343f), cap.getY(), juce::Colour (0xff1b191f), cap.getBottom()));
-    g.fillEllipse (cap);
-    g.setGradientFill (vd::verticalGradient (juce::Colour (0x1affffff), cap.getY(), juce::Colours::white.withAlpha (0.0f), cap.getCentreY()));
-    g.fillEllipse (vd::clampedRect (cap.getX() + 0.12f * d3, cap.getY() + 1.0f, 0.76f * d3, 0.55f * d3 - 2.0f));
-    g.setColour (juce::Colour (0x73000000));
-    g.drawEllipse (cap, 1.0f);
-
     juce::Path pointerLine;
     pointerLine.startNewSubPath (polar (cx, cy, 0.28f * r2, angle));
     pointerLine.lineTo (polar (cx, cy, 0.9f * r2, angle));

@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <vector>
+
 /** The SAMPLER page's keyboard: JUCE's keyboard on the processor's on-screen keyboard state,
     over five octaves from C1 (from C0 for a root note below C1; in SLICE up to the octave of
     the last slice key), with keys that exactly fill its width, the slice keys tinted in SLICE
@@ -33,13 +35,29 @@ public:
 
     static bool isBlackKey (int note) noexcept { return ((0x54a >> (note % 12)) & 1) != 0; }
 
+    /** A key as JUCE's keyboard lays it out, with its state. */
+    struct KeyToDraw
+    {
+        int note;
+        juce::Rectangle<float> area;
+        bool isDown, isOver;
+    };
+
     void resized() override;
+    /** JUCE's keyboard paints the background and names each key with its area and state;
+        the keys are then drawn together, those that look alike with one fill. */
+    void paint (juce::Graphics& g) override;
     void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour lineColour, juce::Colour textColour) override;
     void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour fillColour) override;
 
 private:
+    void paintWhiteKeys (juce::Graphics& g) const;
+    void paintBlackKeys (juce::Graphics& g) const;
+
+    std::vector<KeyToDraw> whiteKeysToDraw, blackKeysToDraw; // gathered by the paint under way
+
     int lowestKey = 36;
     int highestKey = 96;
     int root = 60;

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
 #include <vector>
 
 class SamplerPanel;
@@ -13,6 +14,22 @@ class SamplerPanel;
 class WaveScreen : public juce::Component
 {
 public:
+    /** The waveform overview's bars as runs of whole pixels, for the sound, markers and plot they
+        were worked out for: full runs and runs at a partial coverage (0-255), of each shade. */
+    struct OverviewRuns
+    {
+        struct Shade
+        {
+            juce::RectangleList<int> covered;
+            std::vector<std::pair<juce::Rectangle<int>, juce::uint8>> partial;
+        };
+
+        std::vector<float> values;
+        float start = 0.0f, end = 0.0f;
+        juce::Rectangle<float> plot;
+        Shade outside, inside;
+    };
+
     explicit WaveScreen (SamplerPanel& panel);
     ~WaveScreen() override;
 
@@ -35,24 +52,12 @@ private:
     bool showsLoopMarkers() const;
     void drawMarker (juce::Graphics& g, float x, juce::Colour colour, const juce::String& letter, bool tabRight, bool loopRow) const;
     void drawOverview (juce::Graphics& g, juce::Colour colour);
-    void paintOverview (juce::Graphics& g, juce::Colour colour, float start, float end) const;
     void drawSlices (juce::Graphics& g) const;
     void drawVoices (juce::Graphics& g, juce::Colour colour) const;
 
     SamplerPanel& panel;
     juce::String draggedMarker;
-
-    /** The overview's bars as last drawn: a thousand bars are drawn again only when the sound,
-        the markers, the colour or the size change, not at every tick of the page. */
-    struct OverviewImage
-    {
-        std::vector<float> values;
-        float start = 0.0f, end = 0.0f;
-        juce::Colour colour;
-        juce::Image image;
-    };
-
-    OverviewImage overviewImage;
+    OverviewRuns runs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveScreen)
 };
