@@ -43,7 +43,7 @@ struct Scene
 };
 }
 
-TEST (KeptComponentImage, DrawsDirectlyWhenNewOrChangedCopiesWhatComesBackUnchangedAndShowsEveryChange)
+TEST (KeptComponentImage, DrawsDirectlyWhenNewOrChangedCopiesWhatComesBackUnchangedRedrawsChangedPartsAndShowsEveryChange)
 {
     Scene kept, plain;
     vd::keepDrawingAsImage (kept.disc);
@@ -59,8 +59,9 @@ TEST (KeptComponentImage, DrawsDirectlyWhenNewOrChangedCopiesWhatComesBackUnchan
         { "first met: drawn, then kept", [] (Disc&) {}, 2 },
         { "unchanged: copied", [] (Disc&) {}, 2 },
         { "a new colour", [] (Disc& d) { d.colour = juce::Colour (0x80ff5c75); d.repaint(); }, 4 },
-        { "a part repainted", [] (Disc& d) { d.repaint (0, 0, 5, 5); }, 6 },
-        { "a new size", [] (Disc& d) { d.setSize (72, 44); }, 8 },
+        { "a part repainted: only it drawn into the kept image", [] (Disc& d) { d.repaint (0, 0, 5, 5); }, 5 },
+        { "the whole repainted: drawn, then kept", [] (Disc& d) { d.repaint(); }, 7 },
+        { "a new size", [] (Disc& d) { d.setSize (72, 44); }, 9 },
     };
 
     for (const auto& step : steps)

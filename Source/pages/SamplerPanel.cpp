@@ -10,6 +10,7 @@
 #include "processor/KitModel.h"
 #include "processor/VendaroProcessor.h"
 #include "widgets/CategoryBox.h"
+#include "widgets/KeptComponentImage.h"
 
 namespace
 {
@@ -53,85 +54,6 @@ void addItems (juce::ComboBox& box, std::initializer_list<const char*> items)
 
     for (const auto* item : items)
         box.addItem (item, id++);
-}
-
-/** A component's image for the paints between its changes, in place of JUCE's own, which at
-    every new size draws the component into a new image and then blends it (twice the work of a
-    resize frame). Met at a new size, the component is drawn directly; drawn again at that size
-    with nothing changed in between, it is kept as an image, into which only its changed parts
-    are drawn from then on. */
-class SteadyImage : public juce::CachedComponentImage
-{
-public:
-    explicit SteadyImage (juce::Component& c) : owner (c) {}
-
-    void paint (juce::Graphics& g) override
-    {
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto size = owner.getLocalBounds() * scale;
-
-        if (image.isNull() || image.getBounds() != size)
-        {
-            if (! unchanged || seen != size)
-            {
-                image = {};
-                seen = size;
-                unchanged = true;
-                return owner.paintEntireComponent (g, false);
-            }
-
-            image = juce::Image (owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, size.getWidth()),
-                                 juce::jmax (1, size.getHeight()), true);
-            stale = owner.getLocalBounds();
-        }
-
-        if (! stale.isEmpty())
-            redrawStaleParts (scale);
-
-        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha())); // the image takes the component's alpha
-        g.drawImage (image, owner.getLocalBounds().toFloat());
-    }
-
-    bool invalidateAll() override
-    {
-        stale = owner.getLocalBounds();
-        unchanged = false;
-        return true;
-    }
-
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        stale.add (area.getIntersection (owner.getLocalBounds()));
-        unchanged = false;
-        return true;
-    }
-
-    void releaseResources() override { image = {}; }
-
-private:
-    void redrawStaleParts (float scale)
-    {
-        if (! owner.isOpaque())
-            for (const auto& part : stale)
-                image.clear ((part.toFloat() * scale).getSmallestIntegerContainer());
-
-        juce::Graphics ig (image);
-        ig.addTransform (juce::AffineTransform::scale (scale));
-        ig.reduceClipRegion (stale);
-        owner.paintEntireComponent (ig, true);
-        stale.clear();
-    }
-
-    juce::Component& owner;
-    juce::Image image;
-    juce::RectangleList<int> stale; // the parts of the image to draw again
-    juce::Rectangle<int> seen;      // the size last drawn directly
-    bool unchanged = false;         // nothing asked to be drawn again since
-};
-
-void keepSteadyImage (juce::Component& component)
-{
-    component.setCachedComponentImage (new SteadyImage (component));
 }
 
 /** Stores the values in shown and tells whether any of them differs from what it held. */
@@ -207,7 +129,7 @@ SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
             slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (row.arcColour));
 
         slider.onValueChange = [this] { repaint(); };
-        keepSteadyImage (slider); // a knob is redrawn only when it moves
+        vd::keepDrawingAsImage (slider); // a knob is redrawn only when it moves
         addAndMakeVisible (slider);
 
         if (auto* parameter = processor.parameters.getParameter (row.paramId))
@@ -229,13 +151,13 @@ SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
     // the page only blends their images.
     for (auto* control : std::initializer_list<juce::Component*> { &exportButton, &classicButton, &oneShotButton, &sliceButton, &loopButton,
                                                                    &tempoButton, &categoryBox, &slicesBox, &filterBox, &voicesBox })
-        keepSteadyImage (*control);
+        vd::keepDrawingAsImage (*control);
 
     waveScreen = std::make_unique<WaveScreen> (*this);
     keys = std::make_unique<Keys> (processor.keyboardState);
     envelopeScreen = std::make_unique<EnvelopeScreen> (*this);
     addAndMakeVisible (*waveScreen);
-    keepSteadyImage (*keys); // the keyboard redraws the keys that change
+    vd::keepDrawingAsImage (*keys); // the keyboard redraws the keys that change
     addAndMakeVisible (*keys);
     addAndMakeVisible (*envelopeScreen);
 
