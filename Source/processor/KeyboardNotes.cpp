@@ -73,6 +73,14 @@ void KeyboardNotes::markPlayedNotes()
     });
 }
 
+void KeyboardNotes::setMarkedElsewhere (bool elsewhere)
+{
+    if (elsewhere)
+        stopTimer();
+    else
+        startTimerHz (30);
+}
+
 void KeyboardNotes::timerCallback()
 {
     markPlayedNotes();

@@ -11,8 +11,9 @@ namespace vd
     The state tells it of every key pressed or released, on the thread that presses it and
     inside the state's own lock (so one writer at a time); the audio block takes those notes
     from a fixed ring. The other way, the audio block hands over the notes the host played, and
-    a timer on the message thread marks them on the state so that their keys light up. A note
-    that finds its ring full is dropped. */
+    the message thread marks them on the state so that their keys light up: the editor on its
+    refreshes while it is open, a timer of its own otherwise. A note that finds its ring full is
+    dropped. */
 class KeyboardNotes : private juce::MidiKeyboardState::Listener,
                       private juce::Timer
 {
@@ -30,6 +31,13 @@ public:
 
     /** Message thread: marks the notes handed over on the state (the timer does this too). */
     void markPlayedNotes();
+
+    /** Message thread: while someone else calls markPlayedNotes about 30 times a second (an open
+        editor), the timer stops; it marks them again 30 times a second once they stop. */
+    void setMarkedElsewhere (bool elsewhere);
+
+    /** Whether the timer marks the notes (nobody else does). */
+    bool marksOnItsOwn() const { return isTimerRunning(); }
 
 private:
     struct Note

@@ -45,7 +45,6 @@ bool isExistingTrack (const juce::String& path)
 VendaroEditor::VendaroEditor (VendaroProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      tooltipWindow (this, tooltipDelayMs),
       makePanel (p),
       browserPanel (p),
       kitPanel (p),
@@ -90,12 +89,15 @@ VendaroEditor::VendaroEditor (VendaroProcessor& p)
     refreshTexts();
     showStoredUpdate();
     scheduleAutoUpdateCheck();
-    startTimer (33);
+    addMouseListener (this, true);
+    ticker.start();
 }
 
 VendaroEditor::~VendaroEditor()
 {
     closeOwnWindows();
+    ticker.stop();
+    processor.keyboardNotes.setMarkedElsewhere (false);
     processor.engineClient.removeChangeListener (this);
     setLookAndFeel (nullptr);
 }
@@ -271,8 +273,9 @@ void VendaroEditor::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void VendaroEditor::timerCallback()
+void VendaroEditor::tick()
 {
+    processor.keyboardNotes.markPlayedNotes();
     const int noteOns = processor.noteOnCount.load();
 
     if (noteOns != lastNoteOnCount)
@@ -288,13 +291,13 @@ void VendaroEditor::timerCallback()
     }
 
     if (++tickCount % 30 == 0)
-    {
-        footer.refresh();
-        vd::reloadLanguage();
-    }
+        vd::reloadLanguage(); // another instance may have changed it: one look at the file's stamp
 
     if (tickCount % visibilityCheckTicks == 0)
         followVisibility();
+
+    if (tooltipWindow != nullptr && ! isMouseOver (true))
+        tooltipWindow.reset();
 
     if (shownLanguage != vd::currentLanguage())
         refreshTexts();
@@ -311,8 +314,19 @@ void VendaroEditor::changeListenerCallback (juce::ChangeBroadcaster*)
     repaint (bannerArea.expanded (20));
 }
 
+void VendaroEditor::mouseEnter (const juce::MouseEvent&)
+{
+    if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
 void VendaroEditor::visibilityChanged() { followVisibility(); }
-void VendaroEditor::parentHierarchyChanged() { followVisibility(); }
+void VendaroEditor::parentHierarchyChanged()
+{
+    // The ticks come with a window's refreshes: without one, the notes' own timer marks them.
+    processor.keyboardNotes.setMarkedElsewhere (getPeer() != nullptr);
+    followVisibility();
+}
 
 void VendaroEditor::followVisibility()
 {
