@@ -2,8 +2,10 @@
 // audio device and its editor is shown in a window on the display; each page is shown in turn
 // with a pack loaded, left to settle, and then the process's CPU time is read per thread from
 // /proc over the measured seconds, as a share of one core, with the threads' wake-ups (context
-// switches) per second. The last figure is BROWSE while one row plays. The program runs JUCE's
-// own message loop, as the standalone does.
+// switches) per second. The last figure is BROWSE while one row plays. Two figures come first,
+// to tell JUCE's share from the editor's: the processor and the device with no window, then with
+// an empty window (JUCE's own wake-ups for a window: its refreshes). The program runs JUCE's own
+// message loop, as the standalone does.
 //
 // The device is JACK's when a server answers (bench/idle-cost.sh starts one with its dummy
 // driver, which keeps real time), else an ALSA output that discards what it gets; ALSA's
@@ -182,10 +184,8 @@ public:
         player.setProcessor (&processor);
         devices.addAudioCallback (&audioThread);
 
-        editor.reset (dynamic_cast<VendaroEditor*> (processor.createEditor()));
         window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
+        empty.setSize (1180, 760);
         ready = true;
     }
 
@@ -225,6 +225,8 @@ private:
         return "none reported (JUCE falls back to 100 Hz)";
     }
 
+    static constexpr int noWindow = -2, emptyWindow = -1;
+
     struct Step
     {
         const char* label;
@@ -232,8 +234,28 @@ private:
         bool playing;
     };
 
-    static constexpr Step steps[] = { { "BROWSE", 1, false }, { "KIT", 2, false }, { "MAKE", 0, false },
+    static constexpr Step steps[] = { { "no window", noWindow, false }, { "empty window", emptyWindow, false },
+                                      { "BROWSE", 1, false }, { "KIT", 2, false }, { "MAKE", 0, false },
                                       { "SAMPLER", 3, false }, { "BROWSE playing", 1, true } };
+
+    void show (int page)
+    {
+        if (page == emptyWindow)
+        {
+            window.setContentNonOwned (&empty, true);
+            window.setVisible (true);
+            return;
+        }
+
+        if (editor == nullptr)
+        {
+            // The editor is made only now: its widgets start JUCE timers of their own.
+            editor.reset (dynamic_cast<VendaroEditor*> (processor.createEditor()));
+            window.setContentNonOwned (editor.get(), true);
+        }
+
+        editor->setPage (page);
+    }
 
     void measure (size_t index)
     {
@@ -241,7 +263,9 @@ private:
             return juce::MessageManager::getInstance()->stopDispatchLoop();
 
         const auto& step = steps[index];
-        editor->setPage (step.page);
+
+        if (step.page != noWindow)
+            show (step.page);
 
         if (step.playing)
             startPlayingRow();
@@ -282,6 +306,7 @@ private:
     NotedAudioThread audioThread { player };
     VendaroProcessor processor;
     std::unique_ptr<VendaroEditor> editor;
+    juce::Component empty;
     juce::DocumentWindow window { "Vendaro", juce::Colours::black, juce::DocumentWindow::allButtons };
     bool ready = false;
 };
