@@ -184,14 +184,13 @@ public:
         player.setProcessor (&processor);
         devices.addAudioCallback (&audioThread);
 
-        window.setUsingNativeTitleBar (true);
         empty.setSize (1180, 760);
         ready = true;
     }
 
     ~IdleRun()
     {
-        window.clearContentComponent();
+        window.reset();
         editor.reset();
         devices.removeAudioCallback (&audioThread);
         player.setProcessor (nullptr);
@@ -232,18 +231,25 @@ private:
         const char* label;
         int page;
         bool playing;
+        bool mouseOver;
     };
 
-    static constexpr Step steps[] = { { "no window", noWindow, false }, { "empty window", emptyWindow, false },
-                                      { "BROWSE", 1, false }, { "KIT", 2, false }, { "MAKE", 0, false },
-                                      { "SAMPLER", 3, false }, { "BROWSE playing", 1, true } };
+    // The mouse rests off the window, but for one figure (the tooltips then watch it).
+    static constexpr Step steps[] = { { "no window", noWindow, false, false }, { "empty window", emptyWindow, false, false },
+                                      { "BROWSE", 1, false, false }, { "KIT", 2, false, false }, { "MAKE", 0, false, false },
+                                      { "SAMPLER", 3, false, false }, { "BROWSE mouse over", 1, false, true },
+                                      { "BROWSE playing", 1, true, false } };
 
     void show (int page)
     {
         if (page == emptyWindow)
         {
-            window.setContentNonOwned (&empty, true);
-            window.setVisible (true);
+            // Made only now: a window on the desktop, even hidden, has JUCE's refreshes.
+            window = std::make_unique<juce::DocumentWindow> ("Vendaro", juce::Colours::black, juce::DocumentWindow::allButtons);
+            window->setUsingNativeTitleBar (true);
+            window->setContentNonOwned (&empty, true);
+            window->setTopLeftPosition (0, 0);
+            window->setVisible (true);
             return;
         }
 
@@ -251,7 +257,7 @@ private:
         {
             // The editor is made only now: its widgets start JUCE timers of their own.
             editor.reset (dynamic_cast<VendaroEditor*> (processor.createEditor()));
-            window.setContentNonOwned (editor.get(), true);
+            window->setContentNonOwned (editor.get(), true);
         }
 
         editor->setPage (page);
@@ -263,6 +269,8 @@ private:
             return juce::MessageManager::getInstance()->stopDispatchLoop();
 
         const auto& step = steps[index];
+
+        juce::Desktop::setMousePosition (step.mouseOver ? juce::Point<int> (600, 300) : juce::Point<int> (1900, 1060));
 
         if (step.page != noWindow)
             show (step.page);
@@ -307,7 +315,7 @@ private:
     VendaroProcessor processor;
     std::unique_ptr<VendaroEditor> editor;
     juce::Component empty;
-    juce::DocumentWindow window { "Vendaro", juce::Colours::black, juce::DocumentWindow::allButtons };
+    std::unique_ptr<juce::DocumentWindow> window;
     bool ready = false;
 };
 }

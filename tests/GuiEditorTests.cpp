@@ -226,9 +226,14 @@ TEST_F (GuiEditor, TheTooltipsWindowLivesWhileTheMouseIsOverTheEditor)
     open();
     EXPECT_FALSE (editor->hasTooltipWindow());
 
-    editor->mouseEnter (vdtest::mouseEvent (editor->getPageButton (1), { 5.0f, 5.0f }));
+    const auto overButton = vdtest::mouseEvent (editor->getPageButton (1), { 5.0f, 5.0f });
+    editor->mouseEnter (overButton);
+    editor->tick();
     ASSERT_TRUE (editor->hasTooltipWindow());
-    editor->tick(); // the test's mouse is over nothing
+
+    editor->mouseExit (overButton); // the test's mouse is over nothing
+    EXPECT_TRUE (editor->hasTooltipWindow()) << "deleted on the next tick";
+    editor->tick();
     EXPECT_FALSE (editor->hasTooltipWindow());
 }
 

@@ -21,7 +21,7 @@ void KeyboardNotes::Ring::take (Use&& use)
 KeyboardNotes::KeyboardNotes (juce::MidiKeyboardState& state) : keyboard (state)
 {
     keyboard.addListener (this);
-    startTimerHz (30);
+    setMarkedElsewhere (false);
 }
 
 KeyboardNotes::~KeyboardNotes()
@@ -77,8 +77,8 @@ void KeyboardNotes::setMarkedElsewhere (bool elsewhere)
 {
     if (elsewhere)
         stopTimer();
-    else
-        startTimerHz (30);
+    else if (! isTimerRunning())
+        startTimerHz (5);
 }
 
 void KeyboardNotes::timerCallback()

@@ -19,6 +19,7 @@
 #include "window/UpdateResult.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -296,7 +297,7 @@ void VendaroEditor::tick()
     if (tickCount % visibilityCheckTicks == 0)
         followVisibility();
 
-    if (tooltipWindow != nullptr && ! isMouseOver (true))
+    if (std::exchange (mouseLeft, false))
         tooltipWindow.reset();
 
     if (shownLanguage != vd::currentLanguage())
@@ -316,8 +317,17 @@ void VendaroEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void VendaroEditor::mouseEnter (const juce::MouseEvent&)
 {
+    mouseLeft = false;
+
     if (tooltipWindow == nullptr)
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
+void VendaroEditor::mouseExit (const juce::MouseEvent& event)
+{
+    // JUCE names the component the mouse went to before it tells the one it left.
+    const auto* under = event.source.getComponentUnderMouse();
+    mouseLeft = under == nullptr || (under != this && ! isParentOf (under));
 }
 
 void VendaroEditor::visibilityChanged() { followVisibility(); }

@@ -36,8 +36,10 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** The tooltips' window lives while the mouse is over the editor (its timer polls the mouse). */
+    /** The tooltips' window lives while the mouse is over the editor (its timer polls the mouse):
+        made when the mouse enters the editor or a child, deleted on the tick after it left. */
     void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
 
     /** Every 33 ms, on the display's refresh: the MIDI light, the keys the host played, the
         language, the banner's animation, about three times a second whether the editor is still
@@ -137,6 +139,7 @@ private:
     int tickCount = 0;
     int shownLanguage = -1;
     bool wasOnScreen = false;
+    bool mouseLeft = false;
     vd::FrameTicker ticker { *this, 33, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroEditor)
