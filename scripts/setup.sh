@@ -17,7 +17,7 @@ packages=(
     libsndfile1-dev librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
     fonts-league-spartan fonts-noto-cjk fontconfig
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth x11-utils x11-xserver-utils jackd2
 )
 
 packages_only=false

@@ -114,7 +114,7 @@ TEST_F (GuiBrowsePageLook, SnapshotsOfEachStateInEnglishAndJapaneseAtTheDefaultA
                     writePacks();
 
                 open (width, height);
-                page->stopTimer();
+                page->stopTicks();
 
                 if (state.favourites)
                     page->openPack (vd::favouritesFolder());

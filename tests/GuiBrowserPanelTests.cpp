@@ -375,7 +375,7 @@ TEST_F (GuiBrowserPanel, TimerRepaintsOnceAfterThePreviewStops)
     } counter;
 
     page->getList().setComponentEffect (&counter);
-    page->stopTimer(); // the ticks are the test's own
+    page->stopTicks(); // the ticks are the test's own
     const auto paintsAfterTick = [&]
     {
         vdtest::runMessageLoopUntil ([] { return false; }, 60);
@@ -652,7 +652,7 @@ TEST_F (GuiBrowserPanel, RowsKeptAsImagesFollowTheirFavouriteAndThePlayback)
 {
     writePack ("A", "2024-01-01", threeSounds);
     open();
-    page->stopTimer(); // the ticks are the test's own
+    page->stopTicks(); // the ticks are the test's own
 
     const auto rowPixels = [&]
     {

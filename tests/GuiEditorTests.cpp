@@ -184,15 +184,57 @@ TEST_F (GuiEditor, MidiLightFadesBackToRestAfterNineTicks)
     open();
     processor->noteOnCount += 1;
 
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (editor->getMidiLevel(), 1.0f);
 
     for (int tick = 1; tick < 9; ++tick)
-        editor->timerCallback();
+        editor->tick();
 
     EXPECT_GT (editor->getMidiLevel(), 0.0f);
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (editor->getMidiLevel(), 0.0f);
+}
+
+TEST_F (GuiEditor, TheHostsNotesLightTheKeysOnTheEditorsTicksOnAWindowAndOnTheirOwnTimerOtherwise)
+{
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto play = [&] (int note)
+    {
+        auto midi = vdtest::midiWith (juce::MidiMessage::noteOn (1, note, 0.8f));
+        processor->processBlock (buffer, midi);
+    };
+
+    open();
+    EXPECT_TRUE (processor->keyboardNotes.marksOnItsOwn()) << "no window: no ticks";
+
+    editor->addToDesktop (0);
+    EXPECT_FALSE (processor->keyboardNotes.marksOnItsOwn());
+    play (60);
+    EXPECT_FALSE (processor->keyboardState.isNoteOn (1, 60));
+    editor->tick();
+    EXPECT_TRUE (processor->keyboardState.isNoteOn (1, 60));
+
+    editor.reset();
+    EXPECT_TRUE (processor->keyboardNotes.marksOnItsOwn());
+    play (62);
+    EXPECT_TRUE (vdtest::runMessageLoopUntil ([&] { return processor->keyboardState.isNoteOn (1, 62); }, 1000));
+}
+
+TEST_F (GuiEditor, TheTooltipsWindowLivesWhileTheMouseIsOverTheEditor)
+{
+    open();
+    EXPECT_FALSE (editor->hasTooltipWindow());
+
+    const auto overButton = vdtest::mouseEvent (editor->getPageButton (1), { 5.0f, 5.0f });
+    editor->mouseEnter (overButton);
+    editor->tick();
+    ASSERT_TRUE (editor->hasTooltipWindow());
+
+    editor->mouseExit (overButton); // the test's mouse is over nothing
+    EXPECT_TRUE (editor->hasTooltipWindow()) << "deleted on the next tick";
+    editor->tick();
+    EXPECT_FALSE (editor->hasTooltipWindow());
 }
 
 TEST_F (GuiEditor, SizeComesFromTheHostProjectWithinTheLimits)
@@ -290,10 +332,10 @@ TEST_F (GuiEditor, ALanguageWrittenByAnotherInstanceReachesTheTextsWithinASecond
     vd::writeSettings ({ { "language", "ja" } });
 
     for (int tick = 1; tick < 30; ++tick)
-        editor->timerCallback();
+        editor->tick();
 
     EXPECT_EQ (editor->getPageButton (0).getButtonText(), "MAKE");
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (vd::currentLanguage(), 3);
     EXPECT_EQ (editor->getPageButton (0).getButtonText(), vd::tr ("MAKE"));
     EXPECT_NE (editor->getPageButton (0).getButtonText(), "MAKE");
@@ -458,7 +500,7 @@ protected:
     void tick()
     {
         for (int i = 0; i < 10; ++i)
-            editor->timerCallback();
+            editor->tick();
     }
 
     /** Opens About and a message box over the editor, and one over the BROWSE page. */

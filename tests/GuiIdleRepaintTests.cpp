@@ -10,6 +10,7 @@
 #include "pages/EnvelopeScreen.h"
 #include "pages/SamplerPanel.h"
 #include "pages/WaveScreen.h"
+#include "window/VendaroEditor.h"
 
 // What the pages ask to repaint while nothing moves and while one BROWSE row plays, counted
 // over driven timer ticks with the audio running between them (not over wall time).
@@ -147,6 +148,21 @@ TEST_F (GuiIdleRepaints, EveryIdlePageAsksForNoRepaintOver2sOfTicksWithTheAudioR
     show (make);
     EXPECT_FALSE (make->isTimerRunning());
     EXPECT_EQ (repaintsOver2s ([] (juce::uint32) {}).size(), 0u) << "MAKE";
+}
+
+TEST_F (GuiIdleRepaints, TheEditorsTicksAskForNoRepaintWhileNothingMoves)
+{
+    const auto folder = vdtest::writeSoundPack (vd::packsFolder(), "Editor", "2024-01-01", pageSounds());
+    processor->state.setProperty ("lastPack", folder.getFullPathName(), nullptr);
+
+    std::unique_ptr<VendaroEditor> editor;
+    show (editor);
+    auto& browse = editor->getBrowserPanel();
+    ASSERT_TRUE (browse.isVisible());
+    browse.stopTicks();
+
+    // Past the language's look at the settings and the visibility checks.
+    EXPECT_EQ (repaintsOver2s ([&] (juce::uint32 now) { editor->tick(); browse.timerTick (now); }).size(), 0u);
 }
 
 TEST_F (GuiIdleRepaints, TheSamplerScreensRepaintWhileAVoicePlaysOrAMarkerMovesAndThenStop)

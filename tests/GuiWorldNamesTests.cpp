@@ -94,7 +94,8 @@ protected:
                 {
                     sampler->loadSound (*sound);
                     sampler->setParameter ("smp_mode", 1.0f); // one-shot: "PLAYS TO ITS END"
-                    vdtest::runMessageLoopUntil ([] { return false; }, 50); // the mode buttons follow
+                    sampler->tick (juce::Time::getMillisecondCounter()); // the mode buttons follow
+                    vdtest::runMessageLoopUntil ([] { return false; }, 50);
                 }
     }
 

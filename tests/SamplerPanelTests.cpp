@@ -34,7 +34,7 @@ TEST_F (GuiSamplerPanel, HostAutomationOfTheModeShowsWithinATickWithItsRules)
         { 2, 4, 60, false, false, true, false, true, 36, 108 },
     };
 
-    show();
+    show().addToDesktop (0); // the page ticks on its window's refreshes
 
     for (const auto& c : cases)
     {
@@ -491,7 +491,7 @@ TEST_F (GuiSamplerPanel, TheKeyboardMarksSliceKeysAndTheRootAndFillsItsWidth)
 
 TEST_F (GuiSamplerPanel, TheKeyboardRedrawsItsTintWhenTheModeChangesWithinTheSameRange)
 {
-    show();
+    show().addToDesktop (0); // the page ticks on its window's refreshes
     auto& keys = panel->getKeys();
     const auto key = keys.getRectangleForKey (38).getCentre().toInt();
     const auto colourOfKey = [&] { return keys.createComponentSnapshot (keys.getLocalBounds()).getPixelAt (key.x, key.y); };

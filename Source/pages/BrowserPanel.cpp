@@ -14,7 +14,7 @@ namespace
 {
 constexpr int favouritesItemId = 1;
 constexpr int allTracksItemId = 1;
-constexpr int timerIntervalMs = 33;
+constexpr int tickIntervalMs = 33;
 constexpr juce::uint32 statusShownMs = 10000;
 constexpr double defaultVolume = 0.8;
 
@@ -38,7 +38,8 @@ juce::String countSuffix (int count)
 }
 
 //==============================================================================
-BrowserPanel::BrowserPanel (VendaroProcessor& p) : processor (p)
+BrowserPanel::BrowserPanel (VendaroProcessor& p)
+    : processor (p), ticker (*this, tickIntervalMs, [this] { timerTick (juce::Time::getMillisecondCounter()); })
 {
     wireControls();
     setWantsKeyboardFocus (true);
@@ -263,7 +264,7 @@ void BrowserPanel::visibilityChanged()
 {
     if (! isVisible())
     {
-        stopTimer();
+        ticker.stop();
         return;
     }
 
@@ -276,7 +277,7 @@ void BrowserPanel::visibilityChanged()
     else
         openPack (packs.isEmpty() ? juce::File() : packs.getReference (0).folder);
 
-    startTimer (timerIntervalMs);
+    ticker.start();
 }
 
 //==============================================================================
@@ -294,11 +295,6 @@ void BrowserPanel::setPreviewInTime()
 
     if (const auto* sound = currentPreviewSound(); sound != nullptr && processor.previewPlaying.load() && vd::isLoop (*sound))
         playPreview (*sound);
-}
-
-void BrowserPanel::timerCallback()
-{
-    timerTick (juce::Time::getMillisecondCounter());
 }
 
 void BrowserPanel::timerTick (juce::uint32 now)

@@ -6,6 +6,7 @@
 #include "pages/BrowseLayout.h"
 #include "pages/BrowserExport.h"
 #include "pages/SampleRow.h"
+#include "widgets/FrameTicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +19,7 @@ class VendaroProcessor;
 /** The BROWSE page: the pack switcher, the categories, the searchable and sortable sound list
     with its preview, favourites, and the pack's actions. */
 class BrowserPanel : public juce::Component,
-                     public juce::ListBoxModel,
-                     public juce::Timer
+                     public juce::ListBoxModel
 {
 public:
     explicit BrowserPanel (VendaroProcessor& processor);
@@ -80,9 +80,11 @@ public:
     void setStatus (const juce::String& text, bool isError, juce::uint32 now = juce::Time::getMillisecondCounter());
     void setExportBusy (bool busy) { exportBusy = busy; }
 
-    /** One tick of the timer at the given millisecond counter: tempo following, the repaints
-        while the preview plays and the status line's clearing. */
+    /** One tick (every 33 ms while the page is shown) at the given millisecond counter: tempo
+        following, the repaints while the preview plays and the status line's clearing. */
     void timerTick (juce::uint32 now);
+    /** Stops the ticks until the page is shown again (a test that ticks it on its own). */
+    void stopTicks() { ticker.stop(); }
 
     // What the editor and the tests look at.
     const juce::Array<vd::PackInfo>& listedPacks() const { return packs; }
@@ -118,8 +120,6 @@ public:
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
     void selectedRowsChanged (int lastRowSelected) override;
     void returnKeyPressed (int lastRowSelected) override;
-
-    void timerCallback() override;
 
 private:
     // Pack actions (their own file).
@@ -197,6 +197,7 @@ private:
     vd::BrowseLayout layout;
     /** The four panels, kept as one image while their accents stay. */
     vd::PaintCache backdrop;
+    vd::FrameTicker ticker;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrowserPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserPanel)

@@ -17,7 +17,7 @@
 namespace
 {
 constexpr int padCount = KitPlayer::numPads;
-constexpr int timerIntervalMs = 33;
+constexpr int tickIntervalMs = 33;
 
 /** The pad's child of the kit, looked up without creating it; invalid when missing. */
 juce::ValueTree findPad (const juce::ValueTree& kit, int pad)
@@ -54,7 +54,8 @@ juce::File packFolderAbove (const juce::File& file, const juce::File& storedFold
 }
 
 //==============================================================================
-KitPanel::KitPanel (VendaroProcessor& p) : processor (p)
+KitPanel::KitPanel (VendaroProcessor& p)
+    : processor (p), ticker (*this, tickIntervalMs, [this] { tick (juce::Time::getMillisecondCounter()); })
 {
     random.setSeedRandomly();
     list.setModel (this);
@@ -101,12 +102,12 @@ void KitPanel::visibilityChanged()
 {
     if (! isVisible())
     {
-        stopTimer();
+        ticker.stop();
         return;
     }
 
     reloadFromState();
-    startTimer (timerIntervalMs);
+    ticker.start();
 
     if (isShowing())
         grabKeyboardFocus();
@@ -121,11 +122,6 @@ bool KitPanel::keyPressed (const juce::KeyPress& key)
 
     triggerPad (selectedPad);
     return true;
-}
-
-void KitPanel::timerCallback()
-{
-    tick (juce::Time::getMillisecondCounter());
 }
 
 void KitPanel::tick (juce::uint32 now)

@@ -4,6 +4,7 @@
 
 #include "look/PaintCache.h"
 #include "packs/Pack.h"
+#include "widgets/FrameTicker.h"
 #include "widgets/StatusLine.h"
 #include "widgets/TrayOverlay.h"
 
@@ -17,8 +18,7 @@ class PadView;
     the pad and kit actions, the kit export and a status line. It keeps no settings of its own:
     the pack is the one last opened on BROWSE and its kit lives in the processor's state. */
 class KitPanel : public juce::Component,
-                 public juce::ListBoxModel,
-                 private juce::Timer
+                 public juce::ListBoxModel
 {
 public:
     explicit KitPanel (VendaroProcessor& processor);
@@ -108,7 +108,7 @@ public:
     const juce::String& getStatusText() const noexcept { return status.getText(); }
     bool getStatusIsError() const noexcept { return status.isError(); }
     juce::uint32 getStatusTime() const noexcept { return status.getTime(); }
-    /** One timer step at the given millisecond counter. */
+    /** One step (every 33 ms while the page is shown) at the given millisecond counter. */
     void tick (juce::uint32 now);
 
     struct Layout
@@ -119,8 +119,6 @@ public:
     const Layout& getLayout() const noexcept { return layout; }
 
 private:
-    void timerCallback() override;
-
     const vd::Pack* source() const;
     void startKitExport (const juce::String& name, const juce::File& samplesRoot, const juce::File& presetsFolder, bool toLive);
     /** The sounds of the source the combos count and list: all of another source, the own
@@ -152,6 +150,7 @@ private:
     juce::ListBox list { "sounds" };
     Layout layout;
     vd::PaintCache backdrop, waveform;
+    vd::FrameTicker ticker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitPanel)
 };

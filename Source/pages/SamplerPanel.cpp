@@ -76,7 +76,8 @@ bool takeChanged (std::vector<float>& shown, const Values& values, Read&& read)
 }
 
 //==============================================================================
-SamplerPanel::SamplerPanel (VendaroProcessor& p) : processor (p)
+SamplerPanel::SamplerPanel (VendaroProcessor& p)
+    : processor (p), ticker (*this, 33, [this] { tick (juce::Time::getMillisecondCounter()); })
 {
     categoryBox.onChange = [this] { filterSoundList(); };
     addAndMakeVisible (categoryBox);
@@ -303,17 +304,12 @@ void SamplerPanel::refreshTexts()
 void SamplerPanel::visibilityChanged()
 {
     if (! isVisible())
-        return stopTimer();
+        return ticker.stop();
 
     fillSoundList();
     overview = processor.samplerEngine.buildOverview();
     updateModeControls();
-    startTimer (33);
-}
-
-void SamplerPanel::timerCallback()
-{
-    tick (juce::Time::getMillisecondCounter());
+    ticker.start();
 }
 
 void SamplerPanel::tick (juce::uint32 now)

@@ -6,6 +6,7 @@
 #include "packs/Pack.h"
 #include "packs/SamplerSoundInfo.h"
 #include "processor/SamplerParameters.h"
+#include "widgets/FrameTicker.h"
 #include "widgets/StatusLine.h"
 #include "widgets/TrayOverlay.h"
 
@@ -24,8 +25,7 @@ class EnvelopeScreen;
     and the keyboard. Everything it shows lives in the processor (the parameters and the
     Sampler child of the state), so a reopened editor shows the same sampler. */
 class SamplerPanel : public juce::Component,
-                     public juce::ListBoxModel,
-                     public juce::Timer
+                     public juce::ListBoxModel
 {
 public:
     explicit SamplerPanel (VendaroProcessor& processor);
@@ -40,8 +40,8 @@ public:
     /** Shows a message in the status line until it expires 12 s later. */
     void setStatus (const juce::String& text, bool isError);
 
-    /** One timer step at the given millisecond counter: the repaints of what moved since the
-        last step, and the status line's expiry. */
+    /** One step (every 33 ms while the page is shown) at the given millisecond counter: the
+        repaints of what moved since the last step, and the status line's expiry. */
     void tick (juce::uint32 now);
 
     /** One parameter change as one host gesture; the value is in the parameter's own units. */
@@ -126,14 +126,13 @@ public:
 
     VendaroProcessor& processor;
 
-    // Component, ListBoxModel, Timer
+    // Component, ListBoxModel
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     int getNumRows() override;
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
-    void timerCallback() override;
 
 private:
     struct Knob
@@ -180,6 +179,7 @@ private:
     std::unique_ptr<Keys> keys;
     std::unique_ptr<EnvelopeScreen> envelopeScreen;
     Areas areas;
+    vd::FrameTicker ticker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerPanel)
 };

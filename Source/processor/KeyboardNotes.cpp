@@ -21,7 +21,7 @@ void KeyboardNotes::Ring::take (Use&& use)
 KeyboardNotes::KeyboardNotes (juce::MidiKeyboardState& state) : keyboard (state)
 {
     keyboard.addListener (this);
-    startTimerHz (30);
+    setMarkedElsewhere (false);
 }
 
 KeyboardNotes::~KeyboardNotes()
@@ -71,6 +71,14 @@ void KeyboardNotes::markPlayedNotes()
         else
             keyboard.noteOff (message.getChannel(), message.getNoteNumber(), message.getFloatVelocity());
     });
+}
+
+void KeyboardNotes::setMarkedElsewhere (bool elsewhere)
+{
+    if (elsewhere)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimerHz (5);
 }
 
 void KeyboardNotes::timerCallback()

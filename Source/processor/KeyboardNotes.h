@@ -11,8 +11,10 @@ namespace vd
     The state tells it of every key pressed or released, on the thread that presses it and
     inside the state's own lock (so one writer at a time); the audio block takes those notes
     from a fixed ring. The other way, the audio block hands over the notes the host played, and
-    a timer on the message thread marks them on the state so that their keys light up. A note
-    that finds its ring full is dropped. */
+    the message thread marks them on the state so that their keys light up: the editor on its
+    refreshes while it is on a window, a timer of its own otherwise (five times a second, for
+    keys that nobody sees, so that the ring stays drained). A note that finds its ring full is
+    dropped. */
 class KeyboardNotes : private juce::MidiKeyboardState::Listener,
                       private juce::Timer
 {
@@ -30,6 +32,13 @@ public:
 
     /** Message thread: marks the notes handed over on the state (the timer does this too). */
     void markPlayedNotes();
+
+    /** Message thread: while someone else calls markPlayedNotes (an editor on a window), the
+        timer stops; it marks them again once they stop. */
+    void setMarkedElsewhere (bool elsewhere);
+
+    /** Whether the timer marks the notes (nobody else does). */
+    bool marksOnItsOwn() const { return isTimerRunning(); }
 
 private:
     struct Note

@@ -20,7 +20,7 @@ public:
     void setRelease (const vd::updates::Release& release);
 
     /** Shows DOWNLOAD and the close mark exactly while there is an offer; lays out again only
-        after the offer changed, so the editor may call it every second. */
+        after the offer changed. */
     void refresh();
 
     /** Sets the button texts and tooltips for the current UI language. */

@@ -20,6 +20,7 @@
 #include "window/UpdateResult.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -46,7 +47,6 @@ bool isExistingTrack (const juce::String& path)
 VendaroEditor::VendaroEditor (VendaroProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      tooltipWindow (this, tooltipDelayMs),
       makePanel (p),
       browserPanel (p),
       kitPanel (p),
@@ -91,12 +91,15 @@ VendaroEditor::VendaroEditor (VendaroProcessor& p)
     refreshTexts();
     showStoredUpdate();
     scheduleAutoUpdateCheck();
-    startTimer (33);
+    addMouseListener (this, true);
+    ticker.start();
 }
 
 VendaroEditor::~VendaroEditor()
 {
     closeOwnWindows();
+    ticker.stop();
+    processor.keyboardNotes.setMarkedElsewhere (false);
     processor.engineClient.removeChangeListener (this);
     setLookAndFeel (nullptr);
 }
@@ -274,8 +277,9 @@ void VendaroEditor::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void VendaroEditor::timerCallback()
+void VendaroEditor::tick()
 {
+    processor.keyboardNotes.markPlayedNotes();
     const int noteOns = processor.noteOnCount.load();
 
     if (noteOns != lastNoteOnCount)
@@ -291,13 +295,13 @@ void VendaroEditor::timerCallback()
     }
 
     if (++tickCount % 30 == 0)
-    {
-        footer.refresh();
-        vd::reloadLanguage();
-    }
+        vd::reloadLanguage(); // another instance may have changed it: one look at the file's stamp
 
     if (tickCount % visibilityCheckTicks == 0)
         followVisibility();
+
+    if (std::exchange (mouseLeft, false))
+        tooltipWindow.reset();
 
     if (shownLanguage != vd::currentLanguage())
         refreshTexts();
@@ -314,8 +318,28 @@ void VendaroEditor::changeListenerCallback (juce::ChangeBroadcaster*)
     repaint (bannerArea.expanded (20));
 }
 
+void VendaroEditor::mouseEnter (const juce::MouseEvent&)
+{
+    mouseLeft = false;
+
+    if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
+void VendaroEditor::mouseExit (const juce::MouseEvent& event)
+{
+    // JUCE names the component the mouse went to before it tells the one it left.
+    const auto* under = event.source.getComponentUnderMouse();
+    mouseLeft = under == nullptr || (under != this && ! isParentOf (under));
+}
+
 void VendaroEditor::visibilityChanged() { followVisibility(); }
-void VendaroEditor::parentHierarchyChanged() { followVisibility(); }
+void VendaroEditor::parentHierarchyChanged()
+{
+    // The ticks come with a window's refreshes: without one, the notes' own timer marks them.
+    processor.keyboardNotes.setMarkedElsewhere (getPeer() != nullptr);
+    followVisibility();
+}
 
 void VendaroEditor::followVisibility()
 {

@@ -7,6 +7,7 @@
 #include "pages/MakePanel.h"
 #include "pages/SamplerPanel.h"
 #include "window/FooterBar.h"
+#include "widgets/FrameTicker.h"
 #include "window/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,8 +21,7 @@ class VendaroProcessor;
 /** The plug-in's window: the header with the page buttons and the engine status banner,
     the four pages, the footer, the settings menu, the dialogs and the update check. */
 class VendaroEditor : public juce::AudioProcessorEditor,
-                      public juce::ChangeListener,
-                      public juce::Timer
+                      public juce::ChangeListener
 {
 public:
     using SafeEditor = juce::Component::SafePointer<VendaroEditor>;
@@ -36,9 +36,15 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** Every 33 ms: the MIDI light, the language, the footer, the banner's animation, and about
-        three times a second whether the editor is still seen. */
-    void timerCallback() override;
+    /** The tooltips' window lives while the mouse is over the editor (its timer polls the mouse):
+        made when the mouse enters the editor or a child, deleted on the tick after it left. */
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+
+    /** Every 33 ms, on the display's refresh: the MIDI light, the keys the host played, the
+        language, the banner's animation, about three times a second whether the editor is still
+        seen, and the tooltips' window once the mouse has left. */
+    void tick();
 
     /** Shows a page (0 MAKE, 1 BROWSE, 2 KIT, 3 SAMPLER); KIT and SAMPLER take the MIDI. */
     void setPage (int page);
@@ -90,6 +96,7 @@ public:
     juce::Rectangle<int> getStripArea() const { return stripArea; }
     juce::Rectangle<int> getBannerArea() const { return bannerArea; }
     float getMidiLevel() const { return midiLevel; }
+    bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
 
 private:
     std::array<juce::TextButton*, 4> pageButtons();
@@ -112,7 +119,7 @@ private:
     VendaroProcessor& processor;
     vd::DefaultFontScope defaultFonts;
     vd::LookAndFeel lookAndFeel;
-    juce::TooltipWindow tooltipWindow;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Image logo;
     juce::Image background;
     juce::TextButton makeButton { "MAKE" }, browseButton { "BROWSE" }, kitButton { "KIT" }, samplerButton { "SAMPLER" };
@@ -132,6 +139,8 @@ private:
     int tickCount = 0;
     int shownLanguage = -1;
     bool wasOnScreen = false;
+    bool mouseLeft = false;
+    vd::FrameTicker ticker { *this, 33, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VendaroEditor)
 };
