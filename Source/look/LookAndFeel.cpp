@@ -53,8 +53,8 @@ namespace
 
         if (enabled)
         {
-            drawShadow (g, shape, pink.withAlpha (highlighted ? 0.65f : 0.45f), 22, {});
-            drawShadow (g, shape, juce::Colour (0x8c000000), 3, { 0, down ? 1 : 3 });
+            drawShadow (g, area, radius, pink.withAlpha (highlighted ? 0.65f : 0.45f), 22, {});
+            drawShadow (g, area, radius, juce::Colour (0x8c000000), 3, { 0, down ? 1 : 3 });
         }
 
         {
@@ -84,13 +84,13 @@ namespace
         const auto shape = roundedRectPath (body, 8.0f);
 
         if (enabled)
-            drawShadow (g, shape, juce::Colours::black.withAlpha (pressed ? 0.35f : 0.6f), pressed ? 2 : 4, { 0, pressed ? 1 : 3 });
+            drawShadow (g, body, 8.0f, juce::Colours::black.withAlpha (pressed ? 0.35f : 0.6f), pressed ? 2 : 4, { 0, pressed ? 1 : 3 });
 
         float edgeAlpha = 0.5f;
 
         if (toggled)
         {
-            drawShadow (g, shape, orange.withAlpha (highlighted ? 0.6f : 0.42f), 12, { 0, 1 });
+            drawShadow (g, body, 8.0f, orange.withAlpha (highlighted ? 0.6f : 0.42f), 12, { 0, 1 });
             g.setGradientFill (vd::verticalGradient (lightOrange, body.getY(), deepOrange, body.getBottom()));
         }
         else

@@ -95,7 +95,8 @@ void paintBody (juce::Graphics& g, const PadLook& look)
     const auto black = juce::Colours::black;
     const auto& [colour, flash, hover, y0, bw, bh, hasSound, selected] = look;
     const auto bottom = y0 + bh;
-    const auto body = vd::roundedRectPath ({ 6.0f, y0, bw, bh }, 11.0f);
+    const juce::Rectangle<float> bodyArea (6.0f, y0, bw, bh);
+    const auto body = vd::roundedRectPath (bodyArea, 11.0f);
     const auto pressed = y0 > 5.0f;
 
     // The face is opaque 4 px inside its edge (its corners' radius is 11) and hides the
@@ -103,19 +104,18 @@ void paintBody (juce::Graphics& g, const PadLook& look)
     const auto hidden = juce::Rectangle<float> (10.0f, y0 + 4.0f, bw - 8.0f, bh - 8.0f).getSmallestIntegerContainer().reduced (1);
 
     if (hasSound)
-        vd::drawShadow (g, body, colour.withAlpha (juce::jmin (1.0f, 0.16f + (selected ? 0.12f : 0.0f) + 0.75f * flash)),
+        vd::drawShadow (g, bodyArea, 11.0f, colour.withAlpha (juce::jmin (1.0f, 0.16f + (selected ? 0.12f : 0.0f) + 0.75f * flash)),
                         8 + juce::roundToInt (12.0f * flash), {}, hidden);
 
     if (pressed)
-        vd::drawShadow (g, body, black.withAlpha (0.4f), 3, { 0, 1 }, hidden);
+        vd::drawShadow (g, bodyArea, 11.0f, black.withAlpha (0.4f), 3, { 0, 1 }, hidden);
     else
-        vd::drawShadow (g, body, black.withAlpha (0.75f), 7, { 0, 4 }, hidden);
+        vd::drawShadow (g, bodyArea, 11.0f, black.withAlpha (0.75f), 7, { 0, 4 }, hidden);
 
     const juce::Colour face (0xff3b3843);
     const auto faceFill = vd::verticalGradient (face.withBrightness (juce::jmin (1.0f, face.getBrightness() * (1.0f + 3.0f * hover))), y0,
                                                 juce::Colour (0xff1f1d25), bottom);
     const auto sheen = vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh);
-    const juce::Rectangle<float> bodyArea (6.0f, y0, bw, bh);
 
     if (flash > 0.0f)
     {
