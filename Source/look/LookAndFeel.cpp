@@ -65,11 +65,9 @@ namespace
         }
 
         const auto middle = h / 2.0f + 1.0f;
-        g.setGradientFill (vd::verticalGradient (juce::Colours::white.withAlpha (enabled ? 0.28f : 0.08f), 1.0f,
-                                     juce::Colours::white.withAlpha (0.0f), middle));
-        g.fillPath (shape);
-        g.setGradientFill (vd::verticalGradient (transparent, middle, juce::Colours::black.withAlpha (enabled ? 0.18f : 0.05f), h + 1.0f));
-        g.fillPath (shape);
+        fillVerticalLayers (g, area, radius,
+                            { vd::verticalGradient (juce::Colours::white.withAlpha (enabled ? 0.28f : 0.08f), 1.0f, juce::Colours::white.withAlpha (0.0f), middle),
+                              vd::verticalGradient (transparent, middle, juce::Colours::black.withAlpha (enabled ? 0.18f : 0.05f), h + 1.0f) });
 
         g.setColour (juce::Colours::white.withAlpha (enabled ? 0.45f : 0.10f));
         g.drawLine (radius + 1.0f, 2.0f, w + 1.0f - radius, 2.0f, 1.0f);
@@ -91,17 +89,15 @@ namespace
         if (toggled)
         {
             drawShadow (g, body, 8.0f, orange.withAlpha (highlighted ? 0.6f : 0.42f), 12, { 0, 1 });
-            g.setGradientFill (vd::verticalGradient (lightOrange, body.getY(), deepOrange, body.getBottom()));
+            fillVerticalLayers (g, body, 8.0f, { vd::verticalGradient (lightOrange, body.getY(), deepOrange, body.getBottom()) });
         }
         else
         {
             const auto k = ! enabled ? 0.76f : down ? 0.84f : highlighted ? 1.2f : 1.0f;
-            g.setGradientFill (vd::verticalGradient (juce::Colour (0xff3a3641).withMultipliedBrightness (k), body.getY(),
-                                         juce::Colour (0xff221f27).withMultipliedBrightness (k), body.getBottom()));
+            fillVerticalLayers (g, body, 8.0f, { vd::verticalGradient (juce::Colour (0xff3a3641).withMultipliedBrightness (k), body.getY(),
+                                                                       juce::Colour (0xff221f27).withMultipliedBrightness (k), body.getBottom()) });
             edgeAlpha = enabled ? 0.2f : 0.08f;
         }
-
-        g.fillPath (shape);
 
         auto edge = vd::verticalGradient (juce::Colours::white.withAlpha (edgeAlpha), body.getY(), juce::Colour (0x80000000), body.getBottom());
         edge.addColour (0.3, juce::Colour (0x08ffffff));
