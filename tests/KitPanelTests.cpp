@@ -516,6 +516,43 @@ TEST_F (GuiKitPanel, ALanguageChangeKeepsTheChosenCategoryAndWaitsForTheNextShow
     EXPECT_EQ (page.getSourceBox().getItemText (0), "From this pack");
 }
 
+TEST_F (GuiKitPanel, EachPadCoversItsOpaqueAreaWhetherEmptySelectedOrPlaying)
+{
+    // The page leaves the area behind a pad unpainted, so any pixel of it the pad leaves
+    // see-through would show a hole.
+    auto& page = show (makePack ("Drums", { { "kick_01", "kick" }, { "snare_01", "snare_clap" } }));
+    page.selectPad (1);
+    processor->kitPlayer.playing[0] = true;
+    processor->kitPlayer.positions[0] = 0.05f; // pushed down
+    processor->kitPlayer.playing[1] = true;
+    processor->kitPlayer.positions[1] = 0.6f;
+
+    for (const auto& [width, height] : { std::pair { 1180, 652 }, std::pair { 1000, 552 }, std::pair { 1600, 892 } })
+    {
+        page.setSize (width, height);
+
+        for (int index : { 0, 1, 2, 15 })
+        {
+            auto& pad = page.getPadView (index);
+            const auto area = pad.opaqueArea();
+            ASSERT_FALSE (area.isEmpty());
+            ASSERT_TRUE (pad.getLocalBounds().contains (area));
+            juce::Image image (juce::Image::ARGB, pad.getWidth(), pad.getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            pad.paintEntireComponent (g, true);
+            int seeThrough = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    seeThrough += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+
+            EXPECT_EQ (seeThrough, 0) << "pad " << index << " at " << width << " x " << height;
+        }
+    }
+
+    processor->kitPlayer.playing[0] = processor->kitPlayer.playing[1] = false;
+}
+
 TEST_F (GuiKitPanel, LayoutAtTheDefaultTheSmallestAndATallSize)
 {
     using R = juce::Rectangle<int>;

@@ -75,6 +75,7 @@ TEST (PanelDrawing, LayersFillLikeFillingTheShapeWithEachGradientInTurn)
         { { 12.0f, 20.5f, 150.0f, 36.0f }, 8.0f, false, false, {}, 14.0f },
         { { 12.0f, 20.0f, 150.0f, 28.0f }, 8.0f, false, false, {}, 11.2f, true },
         { { 12.5f, 20.5f, 149.0f, 27.0f }, 8.0f, false, false, {}, 10.8f, true },
+        { { 1.0f, 1.0f, 180.0f, 40.0f }, 20.0f, false, false, {}, 20.0f }, // an action pill
     };
 
     for (const auto& c : cases)

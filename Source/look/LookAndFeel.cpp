@@ -54,8 +54,8 @@ namespace
 
         if (enabled)
         {
-            drawShadow (g, shape, pink.withAlpha (highlighted ? 0.65f : 0.45f), 22, {});
-            drawShadow (g, shape, juce::Colour (0x8c000000), 3, { 0, down ? 1 : 3 });
+            drawShadow (g, area, radius, pink.withAlpha (highlighted ? 0.65f : 0.45f), 22, {});
+            drawShadow (g, area, radius, juce::Colour (0x8c000000), 3, { 0, down ? 1 : 3 });
         }
 
         {
@@ -66,11 +66,9 @@ namespace
         }
 
         const auto middle = h / 2.0f + 1.0f;
-        g.setGradientFill (vd::verticalGradient (juce::Colours::white.withAlpha (enabled ? 0.28f : 0.08f), 1.0f,
-                                     juce::Colours::white.withAlpha (0.0f), middle));
-        g.fillPath (shape);
-        g.setGradientFill (vd::verticalGradient (transparent, middle, juce::Colours::black.withAlpha (enabled ? 0.18f : 0.05f), h + 1.0f));
-        g.fillPath (shape);
+        fillVerticalLayers (g, area, radius,
+                            { vd::verticalGradient (juce::Colours::white.withAlpha (enabled ? 0.28f : 0.08f), 1.0f, juce::Colours::white.withAlpha (0.0f), middle),
+                              vd::verticalGradient (transparent, middle, juce::Colours::black.withAlpha (enabled ? 0.18f : 0.05f), h + 1.0f) });
 
         g.setColour (juce::Colours::white.withAlpha (enabled ? 0.45f : 0.10f));
         g.drawLine (radius + 1.0f, 2.0f, w + 1.0f - radius, 2.0f, 1.0f);
@@ -85,24 +83,22 @@ namespace
         const auto shape = roundedRectPath (body, 8.0f);
 
         if (enabled)
-            drawShadow (g, shape, juce::Colours::black.withAlpha (pressed ? 0.35f : 0.6f), pressed ? 2 : 4, { 0, pressed ? 1 : 3 });
+            drawShadow (g, body, 8.0f, juce::Colours::black.withAlpha (pressed ? 0.35f : 0.6f), pressed ? 2 : 4, { 0, pressed ? 1 : 3 });
 
         float edgeAlpha = 0.5f;
 
         if (toggled)
         {
-            drawShadow (g, shape, orange.withAlpha (highlighted ? 0.6f : 0.42f), 12, { 0, 1 });
-            g.setGradientFill (vd::verticalGradient (lightOrange, body.getY(), deepOrange, body.getBottom()));
+            drawShadow (g, body, 8.0f, orange.withAlpha (highlighted ? 0.6f : 0.42f), 12, { 0, 1 });
+            fillVerticalLayers (g, body, 8.0f, { vd::verticalGradient (lightOrange, body.getY(), deepOrange, body.getBottom()) });
         }
         else
         {
             const auto k = ! enabled ? 0.76f : down ? 0.84f : highlighted ? 1.2f : 1.0f;
-            g.setGradientFill (vd::verticalGradient (juce::Colour (0xff3a3641).withMultipliedBrightness (k), body.getY(),
-                                         juce::Colour (0xff221f27).withMultipliedBrightness (k), body.getBottom()));
+            fillVerticalLayers (g, body, 8.0f, { vd::verticalGradient (juce::Colour (0xff3a3641).withMultipliedBrightness (k), body.getY(),
+                                                                       juce::Colour (0xff221f27).withMultipliedBrightness (k), body.getBottom()) });
             edgeAlpha = enabled ? 0.2f : 0.08f;
         }
-
-        g.fillPath (shape);
 
         auto edge = vd::verticalGradient (juce::Colours::white.withAlpha (edgeAlpha), body.getY(), juce::Colour (0x80000000), body.getBottom());
         edge.addColour (0.3, juce::Colour (0x08ffffff));

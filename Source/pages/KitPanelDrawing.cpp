@@ -113,8 +113,18 @@ void KitPanel::paint (juce::Graphics& g)
 
     backdrop.draw (g, getLocalBounds(), key, [&] (juce::Graphics& cg)
     {
-        vd::drawPanel (cg, layout.leftArea.toFloat(), kitAccent, true);
-        vd::drawInset (cg, layout.padGrid.expanded (8).toFloat(), 16.0f);
+        {
+            // The pads' faces cover most of the grid opaquely: the panel and the well are not
+            // filled under them.
+            juce::Graphics::ScopedSaveState state (cg);
+
+            for (const auto* pad : pads)
+                cg.excludeClipRegion (pad->opaqueArea() + pad->getPosition());
+
+            vd::drawPanel (cg, layout.leftArea.toFloat(), kitAccent, true);
+            vd::drawInset (cg, layout.padGrid.expanded (8).toFloat(), 16.0f);
+        }
+
         paintLeftColumn (cg);
         vd::drawPanel (cg, layout.rightArea.toFloat(), colour, true);
         vd::drawScreen (cg, layout.padInfoArea.getUnion (layout.padSoundArea).expanded (0, 4).toFloat(), colour, 12.0f);

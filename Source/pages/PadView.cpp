@@ -88,6 +88,15 @@ struct PadLook
     }
 };
 
+/** The part of a body of the width and height, whose top is at y0, that its face covers
+    opaquely: it is opaque 4 px inside its edge (its corners' radius is 11). */
+juce::Rectangle<int> faceCore (float y0, float bw, float bh)
+{
+    return juce::Rectangle<float> (10.0f, y0 + 4.0f, bw - 8.0f, bh - 8.0f).getSmallestIntegerContainer().reduced (1);
+}
+
+constexpr float restingTop = 5.0f, pressedTop = 7.5f;
+
 /** The pad's body: glow, shadow, fill, flash or tint, sheen, outline and the selection ring. */
 void paintBody (juce::Graphics& g, const PadLook& look)
 {
@@ -95,27 +104,26 @@ void paintBody (juce::Graphics& g, const PadLook& look)
     const auto black = juce::Colours::black;
     const auto& [colour, flash, hover, y0, bw, bh, hasSound, selected] = look;
     const auto bottom = y0 + bh;
-    const auto body = vd::roundedRectPath ({ 6.0f, y0, bw, bh }, 11.0f);
-    const auto pressed = y0 > 5.0f;
+    const juce::Rectangle<float> bodyArea (6.0f, y0, bw, bh);
+    const auto body = vd::roundedRectPath (bodyArea, 11.0f);
+    const auto pressed = y0 > restingTop;
 
-    // The face is opaque 4 px inside its edge (its corners' radius is 11) and hides the
-    // shadows there.
-    const auto hidden = juce::Rectangle<float> (10.0f, y0 + 4.0f, bw - 8.0f, bh - 8.0f).getSmallestIntegerContainer().reduced (1);
+    // The face hides the shadows where it is opaque.
+    const auto hidden = faceCore (y0, bw, bh);
 
     if (hasSound)
-        vd::drawShadow (g, body, colour.withAlpha (juce::jmin (1.0f, 0.16f + (selected ? 0.12f : 0.0f) + 0.75f * flash)),
+        vd::drawShadow (g, bodyArea, 11.0f, colour.withAlpha (juce::jmin (1.0f, 0.16f + (selected ? 0.12f : 0.0f) + 0.75f * flash)),
                         8 + juce::roundToInt (12.0f * flash), {}, hidden);
 
     if (pressed)
-        vd::drawShadow (g, body, black.withAlpha (0.4f), 3, { 0, 1 }, hidden);
+        vd::drawShadow (g, bodyArea, 11.0f, black.withAlpha (0.4f), 3, { 0, 1 }, hidden);
     else
-        vd::drawShadow (g, body, black.withAlpha (0.75f), 7, { 0, 4 }, hidden);
+        vd::drawShadow (g, bodyArea, 11.0f, black.withAlpha (0.75f), 7, { 0, 4 }, hidden);
 
     const juce::Colour face (0xff3b3843);
     const auto faceFill = vd::verticalGradient (face.withBrightness (juce::jmin (1.0f, face.getBrightness() * (1.0f + 3.0f * hover))), y0,
                                                 juce::Colour (0xff1f1d25), bottom);
     const auto sheen = vd::verticalGradient (white.withAlpha (0.13f), y0, white.withAlpha (0.0f), y0 + 0.42f * bh);
-    const juce::Rectangle<float> bodyArea (6.0f, y0, bw, bh);
 
     if (flash > 0.0f)
     {
@@ -234,6 +242,21 @@ PadFace padFace (const Sound* sound, float bodyWidth, float bodyTop, float bodyH
 }
 }
 
+float PadView::bodyWidth() const
+{
+    return juce::jmax ((float) getWidth() - 12.0f, 0.0f);
+}
+
+float PadView::bodyHeight() const
+{
+    return juce::jmax ((float) getHeight() - 13.0f, 0.0f);
+}
+
+juce::Rectangle<int> PadView::opaqueArea() const
+{
+    return faceCore (restingTop, bodyWidth(), bodyHeight()).getIntersection (faceCore (pressedTop, bodyWidth(), bodyHeight()));
+}
+
 void PadView::paint (juce::Graphics& g)
 {
     const auto* sound = panel.padSound (padIndex);
@@ -245,9 +268,9 @@ void PadView::paint (juce::Graphics& g)
     look.colour = sound != nullptr ? vd::categoryColour (sound->category) : juce::Colour (0x47f2ede6);
     look.flash = playing ? juce::jlimit (0.25f, 1.0f, 1.0f - 0.9f * position) : 0.0f;
     look.hover = isMouseOver() && ! playing ? 0.06f : 0.0f;
-    look.y0 = playing && position < 0.12f ? 7.5f : 5.0f;   // pushed down while the hit is fresh
-    look.bw = juce::jmax ((float) getWidth() - 12.0f, 0.0f);
-    look.bh = juce::jmax ((float) getHeight() - 13.0f, 0.0f);
+    look.y0 = playing && position < 0.12f ? pressedTop : restingTop;   // pushed down while the hit is fresh
+    look.bw = bodyWidth();
+    look.bh = bodyHeight();
     look.hasSound = sound != nullptr;
     look.selected = padIndex == panel.getSelectedPad();
 

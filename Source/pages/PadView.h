@@ -22,7 +22,14 @@ public:
 
     int getPadIndex() const noexcept { return padIndex; }
 
+    /** The part of the pad that its paint covers opaquely whatever the pad shows, in the
+        pad's coordinates: what lies behind it there is never seen. */
+    juce::Rectangle<int> opaqueArea() const;
+
 private:
+    float bodyWidth() const;
+    float bodyHeight() const;
+
     KitPanel& panel;
     const int padIndex;
     bool dragStarted = false;
