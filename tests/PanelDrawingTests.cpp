@@ -174,3 +174,77 @@ TEST (PanelDrawing, RadialFillIsTheFillOfTheShapeWithTheGradient)
         EXPECT_LE (differences (render (false), render (true)).first, 1) << r.toString();
     }
 }
+
+// A screen's inside is composited row by row into one image: it must look like its layers
+// filled in turn with JUCE's fills (inset, radial tint, scan lines, gloss), drawn directly and
+// through its kept image, at whole and fractional places, over a backdrop. The radial tint
+// filled from its table lies within a level of JUCE's, and the layers' roundings add up to 3.
+TEST (PanelDrawing, ScreenLooksLikeItsLayersFilledInTurn)
+{
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        float radius;
+        juce::uint32 tint;
+    };
+
+    const Case cases[] = {
+        { { 20.0f, 20.0f, 260.0f, 160.0f }, 10.0f, 0xff4ddbcc },
+        { { 4.0f, 6.0f, 700.0f, 330.0f }, 12.0f, 0xffff5c75 },
+        { { 30.0f, 40.0f, 120.0f, 300.0f }, 9.0f, 0xffa885ff },
+        { { 20.5f, 30.25f, 200.0f, 90.5f }, 10.0f, 0xff8ce673 },
+        { { 10.0f, 10.0f, 24.0f, 20.0f }, 10.0f, 0xffffbd6b },
+        { { 10.0f, 10.0f, 300.0f, 40.0f }, 1.0f, 0xff4ddbcc },
+    };
+
+    const auto straightforward = [] (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint, float radius)
+    {
+        const auto clear = juce::Colours::transparentBlack;
+        const auto dark = juce::Colour (0x8c000000);
+        g.setColour (dark);
+        g.fillPath (vd::roundedRectPath (r, radius));
+        g.setGradientFill (vd::verticalGradient (dark, r.getY(), clear, r.getY() + std::min (0.4f * r.getHeight(), 14.0f)));
+        g.fillPath (vd::roundedRectPath (r, radius));
+        g.setGradientFill (vd::verticalGradient (juce::Colour (0x99000000), r.getY(), juce::Colour (0x1affffff), r.getBottom()));
+        g.drawRoundedRectangle (vd::clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), radius, 1.0f);
+
+        const auto inner = r.reduced (3.0f);
+        const auto innerRadius = std::max (0.0f, radius - 2.0f);
+        g.setGradientFill ({ tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft(), true });
+        g.fillPath (vd::roundedRectPath (inner, innerRadius));
+        g.setColour (juce::Colour (0x05ffffff));
+
+        for (auto y = inner.getY() + 2.0f; y < inner.getBottom(); y += 3.0f)
+            g.fillRect (juce::Rectangle<float> (inner.getX() + 2.0f, y, inner.getWidth() - 4.0f, 1.0f));
+
+        const auto gloss = inner.withHeight (0.45f * inner.getHeight());
+        g.setGradientFill (vd::verticalGradient (juce::Colour (0x0fffffff), gloss.getY(), clear, gloss.getBottom()));
+        g.fillPath (vd::roundedRectPath (gloss, innerRadius));
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto render = [&] (bool layered)
+        {
+            juce::Image image (juce::Image::ARGB, 720, 360, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.setGradientFill (vd::verticalGradient (juce::Colour (0xff302838), 0.0f, juce::Colour (0xff8090a0), 360.0f));
+            g.fillAll();
+
+            if (layered)
+                straightforward (g, c.area, juce::Colour (c.tint), c.radius);
+            else
+                vd::drawScreen (g, c.area, juce::Colour (c.tint), c.radius);
+
+            return image;
+        };
+
+        const auto expected = render (true);
+
+        for (const auto* how : { "directly", "through its image", "from its kept image" })
+        {
+            const auto largest = differences (render (false), expected).first;
+            EXPECT_LE (largest, 3) << c.area.toString() << " radius " << c.radius << " " << how;
+        }
+    }
+}

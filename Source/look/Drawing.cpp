@@ -151,13 +151,21 @@ juce::ColourGradient wordmarkGradient (juce::Rectangle<float> area)
     return gradient;
 }
 
+namespace
+{
+    /** An inset's darker fade at its top (transparent below its end). */
+    juce::ColourGradient insetFadeGradient (juce::Rectangle<float> r)
+    {
+        return verticalGradient (juce::Colour (0x8c000000), r.getY(), transparent, r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f));
+    }
+}
+
 void drawInset (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 {
     // A dark fill, then a darker fade at the top (transparent below its end).
     const auto dark = juce::Colour (0x8c000000);
-    const auto fadeEnd = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);
     fillVerticalLayers (g, r, radius, { verticalGradient (dark, r.getY(), dark, r.getBottom()) });
-    fillVerticalLayers (g, r, radius, { verticalGradient (dark, r.getY(), transparent, fadeEnd) });
+    fillVerticalLayers (g, r, radius, { insetFadeGradient (r) });
 
     g.setGradientFill (verticalGradient (juce::Colour (0x99000000), r.getY(), juce::Colour (0x1affffff), r.getBottom()));
     g.drawRoundedRectangle (clampedRect (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), radius, 1.0f);
@@ -203,23 +211,118 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accen
     }
 }
 
+/** The layers of a screen inside its inset: a radial tint, scan lines and a gloss at the top. */
+struct ScreenLayers
+{
+    ScreenLayers (juce::Rectangle<float> r, juce::Colour tint, float radius)
+        : inner (clampedRect (r.getX() + 3.0f, r.getY() + 3.0f, r.getWidth() - 6.0f, r.getHeight() - 6.0f)),
+          innerRadius (juce::jmax (0.0f, radius - 2.0f)),
+          glow (radial (tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft())),
+          gloss (inner.withHeight (0.45f * inner.getHeight())),
+          glossFade (verticalGradient (juce::Colour (0x0fffffff), gloss.getY(), transparent, gloss.getBottom()))
+    {
+    }
+
+    /** Whether a scan line lies on row y (lines start 2 px into the inside, one every 3 rows). */
+    bool lineOn (int y) const { return (y - (int) inner.getY() - 2) % 3 == 0 && (float) y >= inner.getY() + 2.0f; }
+
+    /** Draws the layers; the scan lines only where skipped does not hold them whole. */
+    void draw (juce::Graphics& g, const juce::RectangleList<int>& skipped, bool radialFromRows) const
+    {
+        if (radialFromRows)
+            fillRadialRoundedRect (g, inner, innerRadius, glow);
+        else
+        {
+            g.setGradientFill (glow);
+            g.fillPath (roundedRectPath (inner, innerRadius));
+        }
+
+        g.setColour (lineColour);
+
+        for (auto y = inner.getY() + 2.0f; y < inner.getBottom(); y += 3.0f)
+        {
+            const auto line = clampedRect (inner.getX() + 2.0f, y, inner.getWidth() - 4.0f, 1.0f);
+
+            if (! skipped.containsRectangle (line.getSmallestIntegerContainer()))
+                g.fillRect (line);
+        }
+
+        fillVerticalLayers (g, gloss, innerRadius, { glossFade });
+    }
+
+    const juce::Rectangle<float> inner;
+    const float innerRadius;
+    const juce::ColourGradient glow;
+    const juce::Rectangle<float> gloss;
+    const juce::ColourGradient glossFade;
+    const juce::Colour lineColour { 0x05ffffff };
+};
+
+/** The whole pixels inside a screen at whole-pixel places where every layer covers every pixel
+    and each row's layers but the radial tint are one colour: the columns of the scan lines, the
+    rows between the inside's corners, without the rows of the gloss's lower corners. */
+juce::RectangleList<int> screenCore (const ScreenLayers& layers)
+{
+    const auto& inner = layers.inner;
+    const auto whole = [] (float v) { return std::floor (v) == v; };
+
+    if (! whole (inner.getX()) || ! whole (inner.getY()) || ! whole (inner.getRight()))
+        return {};
+
+    const auto columns = juce::Range<int> ((int) inner.getX() + 2, (int) inner.getRight() - 2);
+    const auto rows = juce::Range<int> ((int) std::ceil (inner.getY() + layers.innerRadius), (int) std::floor (inner.getBottom() - layers.innerRadius));
+    const auto glossCorners = juce::Range<int> ((int) std::floor (layers.gloss.getBottom() - layers.innerRadius), (int) std::ceil (layers.gloss.getBottom()));
+    juce::RectangleList<int> core;
+
+    if (columns.getLength() <= 0)
+        return core;
+
+    for (const auto& part : { juce::Range<int> (rows.getStart(), juce::jmin (rows.getEnd(), glossCorners.getStart())),
+                              juce::Range<int> (juce::jmax (rows.getStart(), glossCorners.getEnd()), rows.getEnd()) })
+        if (part.getLength() > 0)
+            core.addWithoutMerging ({ columns.getStart(), part.getStart(), columns.getLength(), part.getLength() });
+
+    return core;
+}
+
 void paintScreen (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour tint, float radius)
 {
-    drawInset (g, r, radius);
+    const ScreenLayers layers (r, tint, radius);
+    const auto core = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f ? screenCore (layers) : juce::RectangleList<int>();
 
-    const auto inner = clampedRect (r.getX() + 3.0f, r.getY() + 3.0f, r.getWidth() - 6.0f, r.getHeight() - 6.0f);
-    const auto innerRadius = juce::jmax (0.0f, radius - 2.0f);
+    if (core.isEmpty())
+    {
+        drawInset (g, r, radius);
+        return layers.draw (g, {}, true);
+    }
 
-    fillRadialRoundedRect (g, inner, innerRadius, radial (tint.withAlpha ((juce::uint8) 0x1a), inner.getCentre(), juce::Colour (0xff0b0a0e), inner.getTopLeft()));
+    // Around the core the layers are drawn as they are; inside it they are composited row by
+    // row into one image, which takes one blend where each layer would take one.
+    const auto coreRows = juce::Range<int> (core.getBounds().getY(), core.getBounds().getBottom());
+    {
+        juce::Graphics::ScopedSaveState saved (g);
 
-    g.setColour (juce::Colour (0x05ffffff));
+        for (const auto& part : core)
+            g.excludeClipRegion (part);
 
-    for (auto y = inner.getY() + 2.0f; y < inner.getBottom(); y += 3.0f)
-        g.fillRect (clampedRect (inner.getX() + 2.0f, y, inner.getWidth() - 4.0f, 1.0f));
+        drawInset (g, r, radius);
+        layers.draw (g, core, false);
+    }
 
-    const auto glossHeight = 0.45f * inner.getHeight();
-    fillVerticalLayers (g, inner.withHeight (glossHeight), innerRadius,
-                        { verticalGradient (juce::Colour (0x0fffffff), inner.getY(), transparent, inner.getY() + glossHeight) });
+    const auto dark = juce::Colour (0x8c000000).getPixelARGB();
+    const auto insetFade = verticalRowColours (insetFadeGradient (r), coreRows);
+    const auto gloss = verticalRowColours (layers.glossFade, coreRows);
+    const auto line = layers.lineColour.getPixelARGB();
+
+    const auto none = transparent.getPixelARGB();
+    const auto layersOfRow = [&] (int y) -> RadialRowLayers
+    {
+        const auto row = (size_t) (y - coreRows.getStart());
+        return { { dark, insetFade[row].getPixelARGB() }, { layers.lineOn (y) ? line : none, gloss[row].getPixelARGB() } };
+    };
+
+    for (const auto& part : core)
+        fillRadialBetweenRowLayers (g, part, layers.glow, layersOfRow);
 }
 }
 

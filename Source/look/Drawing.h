@@ -2,7 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -42,6 +44,21 @@ void fillVerticalLayers (juce::Graphics& g, juce::Rectangle<float> area, float c
 /** Fills a rounded rectangle with a radial gradient: what filling its path draws, at a
     fraction of the cost (the pixels inside the corners are not found by a square root each). */
 void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, const juce::ColourGradient& gradient);
+
+/** The colour of each of the rows in a vertical gradient, as fillVerticalLayers fills them. */
+std::vector<juce::Colour> verticalRowColours (const juce::ColourGradient& gradient, juce::Range<int> rows);
+
+/** The colours of one row laid under and over a radial gradient, in order. */
+struct RadialRowLayers
+{
+    std::array<juce::PixelARGB, 2> under, over;
+};
+
+/** Fills whole pixels, each covered by every layer, with the rows' layers under, the radial
+    gradient as fillRadialRoundedRect draws it, and the rows' layers over it: composited with
+    JUCE's blend into one image, blended once. */
+void fillRadialBetweenRowLayers (juce::Graphics& g, juce::Rectangle<int> area, const juce::ColourGradient& gradient,
+                                 const std::function<RadialRowLayers (int y)>& layersOfRow);
 
 /** A recessed well: text fields, toggles, combo boxes, screens. */
 void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);

@@ -169,6 +169,70 @@ private:
     int scale = 0, start = 0;
 };
 
+/** The entries of a radial gradient's table that JUCE's radial fill takes for the pixels of a
+    row, found by stepping the squared distance rather than by a square root each. */
+class RadialEntries
+{
+public:
+    explicit RadialEntries (const juce::ColourGradient& gradient)
+        : last (gradient.createLookupTable ({}, table) - 1)
+    {
+        // As JUCE's radial fill: the table's last entry past the edge point, and pixels measured
+        // from the centre moved half a pixel up and left.
+        centreX = (double) (gradient.point1.x - 0.5f);
+        centreY = (double) (gradient.point1.y - 0.5f);
+        const auto difference = gradient.point1 - gradient.point2;
+        maxDistance = (double) (difference.x * difference.x + difference.y * difference.y);
+        scale = last / std::sqrt (maxDistance);
+        stepAt.resize ((size_t) juce::jmax (0, last));
+
+        for (int k = 0; k < last; ++k)
+            stepAt[(size_t) k] = ((k + 0.5) / scale) * ((k + 0.5) / scale);
+    }
+
+    /** The number of entries in the table. */
+    int size() const { return last + 1; }
+
+    /** The gradient's own table. */
+    const juce::PixelARGB* entries() const { return table; }
+
+    /** Writes colours[k] to the columns of row y that take entry k. */
+    void fillRow (int y, juce::Range<int> span, const juce::PixelARGB* colours, juce::PixelARGB* row) const
+    {
+        const auto dy = (double) y - centreY;
+        auto dx = (double) span.getStart() - centreX;
+        auto distance = dx * dx + dy * dy;
+        auto entry = distance >= maxDistance ? last : juce::jlimit (0, last, juce::roundToInt (std::sqrt (distance) * scale));
+
+        // Towards the centre the distance falls, then it grows: the entry only steps down,
+        // then only up (it stays at the last past the edge point).
+        const auto nearest = juce::jlimit (span.getStart(), span.getEnd(), (int) std::ceil (centreX));
+        auto x = span.getStart();
+
+        for (; x < nearest; ++x, distance += 2.0 * dx + 1.0, dx += 1.0)
+        {
+            while (entry > 0 && distance < stepAt[(size_t) entry - 1])
+                --entry;
+
+            row[x] = colours[entry];
+        }
+
+        for (; x < span.getEnd(); ++x, distance += 2.0 * dx + 1.0, dx += 1.0)
+        {
+            while (entry < last && distance >= stepAt[(size_t) entry])
+                ++entry;
+
+            row[x] = colours[entry];
+        }
+    }
+
+private:
+    juce::HeapBlock<juce::PixelARGB> table;
+    const int last;
+    double centreX = 0.0, centreY = 0.0, maxDistance = 0.0, scale = 1.0;
+    std::vector<double> stepAt; // the squared distance from which entry k + 1 is taken
+};
+
 juce::Range<float> asFloat (juce::Range<int> range)
 {
     return { (float) range.getStart(), (float) range.getEnd() };
@@ -380,19 +444,7 @@ void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float r
     covered.addWithoutMerging ({ innerColumns.getStart(), rows.getStart(), innerColumns.getLength(), middleRows.getStart() - rows.getStart() });
     covered.addWithoutMerging ({ innerColumns.getStart(), middleRows.getEnd(), innerColumns.getLength(), rows.getEnd() - middleRows.getEnd() });
 
-    // As JUCE's radial fill: the table's last entry past the edge point, and pixels measured from
-    // the centre moved half a pixel up and left.
-    juce::HeapBlock<juce::PixelARGB> table;
-    const auto last = gradient.createLookupTable ({}, table) - 1;
-    const auto centreX = (double) (gradient.point1.x - 0.5f), centreY = (double) (gradient.point1.y - 0.5f);
-    const auto difference = gradient.point1 - gradient.point2;
-    const auto maxDistance = (double) (difference.x * difference.x + difference.y * difference.y);
-    const auto scale = last / std::sqrt (maxDistance);
-    std::vector<double> stepAt ((size_t) juce::jmax (0, last)); // the squared distance from which entry k + 1 is taken
-
-    for (int k = 0; k < last; ++k)
-        stepAt[(size_t) k] = ((k + 0.5) / scale) * ((k + 0.5) / scale);
-
+    const RadialEntries entries (gradient);
     const auto bounds = covered.getBounds();
     juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false, juce::SoftwareImageType());
     {
@@ -400,33 +452,8 @@ void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float r
 
         for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
         {
-            const auto span = middleRows.contains (y) ? columns : innerColumns;
             auto* row = (juce::PixelARGB*) pixels.getLinePointer (y - bounds.getY()) - bounds.getX();
-            const auto dy = (double) y - centreY;
-            auto dx = (double) span.getStart() - centreX;
-            auto distance = dx * dx + dy * dy;
-            auto entry = distance >= maxDistance ? last : juce::jlimit (0, last, juce::roundToInt (std::sqrt (distance) * scale));
-
-            // Towards the centre the distance falls, then it grows: the entry only steps down,
-            // then only up (it stays at the last past the edge point).
-            const auto nearest = juce::jlimit (span.getStart(), span.getEnd(), (int) std::ceil (centreX));
-            auto x = span.getStart();
-
-            for (; x < nearest; ++x, distance += 2.0 * dx + 1.0, dx += 1.0)
-            {
-                while (entry > 0 && distance < stepAt[(size_t) entry - 1])
-                    --entry;
-
-                row[x] = table[entry];
-            }
-
-            for (; x < span.getEnd(); ++x, distance += 2.0 * dx + 1.0, dx += 1.0)
-            {
-                while (entry < last && distance >= stepAt[(size_t) entry])
-                    ++entry;
-
-                row[x] = table[entry];
-            }
+            entries.fillRow (y, middleRows.contains (y) ? columns : innerColumns, entries.entries(), row);
         }
     }
 
@@ -442,5 +469,78 @@ void fillRadialRoundedRect (juce::Graphics& g, juce::Rectangle<float> r, float r
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (rest);
     fillThrough (g);
+}
+}
+
+namespace vd
+{
+std::vector<juce::Colour> verticalRowColours (const juce::ColourGradient& gradient, juce::Range<int> rows)
+{
+    const VerticalColours colours (gradient);
+    std::vector<juce::Colour> result;
+    result.reserve ((size_t) juce::jmax (0, rows.getLength()));
+
+    for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
+        result.push_back (colours.at (y));
+
+    return result;
+}
+
+void fillRadialBetweenRowLayers (juce::Graphics& g, juce::Rectangle<int> area, const juce::ColourGradient& gradient,
+                                 const std::function<RadialRowLayers (int y)>& layersOfRow)
+{
+    if (area.isEmpty())
+        return;
+
+    // Rows of the same layers take the same colour for each entry of the gradient's table: the
+    // entries are blended with them once per set of layers met, and the rows written from that.
+    const RadialEntries radial (gradient);
+    std::vector<std::pair<RadialRowLayers, std::vector<juce::PixelARGB>>> blended;
+    const auto same = [] (const RadialRowLayers& a, const RadialRowLayers& b)
+    {
+        const auto equal = [] (const std::array<juce::PixelARGB, 2>& p, const std::array<juce::PixelARGB, 2>& q)
+        { return p[0].getNativeARGB() == q[0].getNativeARGB() && p[1].getNativeARGB() == q[1].getNativeARGB(); };
+
+        return equal (a.under, b.under) && equal (a.over, b.over);
+    };
+    const auto coloursFor = [&] (const RadialRowLayers& layers) -> const juce::PixelARGB*
+    {
+        for (const auto& [known, colours] : blended)
+            if (same (known, layers))
+                return colours.data();
+
+        juce::PixelARGB base (0, 0, 0, 0);
+
+        for (const auto& layer : layers.under)
+            base.blend (layer);
+
+        std::vector<juce::PixelARGB> colours (radial.entries(), radial.entries() + radial.size());
+
+        for (auto& colour : colours)
+        {
+            auto pixel = base;
+            pixel.blend (colour);
+
+            for (const auto& layer : layers.over)
+                pixel.blend (layer);
+
+            colour = pixel;
+        }
+
+        blended.emplace_back (layers, std::move (colours));
+        return blended.back().second.data();
+    };
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (auto y = area.getY(); y < area.getBottom(); ++y)
+            radial.fillRow (y, { area.getX(), area.getRight() }, coloursFor (layersOfRow (y)),
+                            (juce::PixelARGB*) pixels.getLinePointer (y - area.getY()) - area.getX());
+    }
+
+    g.setOpacity (1.0f); // an image takes the opacity of the current colour
+    g.drawImageAt (image, area.getX(), area.getY());
 }
 }
