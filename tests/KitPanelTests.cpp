@@ -21,7 +21,7 @@ namespace
 {
 using ButtonId = KitPanel::ButtonId;
 
-struct SoundSpec
+struct FixtureSound
 {
     const char* id;
     const char* category;
@@ -44,20 +44,20 @@ juce::String waveformText()
 }
 
 /** A pack in the packs folder with one short WAV per sound under "sounds/". */
-juce::File makePack (const juce::String& name, const std::vector<SoundSpec>& sounds, const juce::String& created = "2024-01-01")
+juce::File makePack (const juce::String& name, const std::vector<FixtureSound>& sounds, const juce::String& created = "2024-01-01")
 {
     const auto folder = vd::packsFolder().getChildFile (name);
     juce::Array<juce::var> samples;
 
-    for (const auto& spec : sounds)
+    for (const auto& sound : sounds)
     {
-        const auto relative = "sounds/" + juce::String (spec.id) + ".wav";
+        const auto relative = "sounds/" + juce::String (sound.id) + ".wav";
         EXPECT_TRUE (vdtest::writeWav (folder.getChildFile (relative), 4410));
 
         auto* sample = new juce::DynamicObject();
-        sample->setProperty ("id", spec.id);
-        sample->setProperty ("category", spec.category);
-        sample->setProperty ("subkind", spec.subkind);
+        sample->setProperty ("id", sound.id);
+        sample->setProperty ("category", sound.category);
+        sample->setProperty ("subkind", sound.subkind);
         sample->setProperty ("file", relative);
         sample->setProperty ("source", "/music/Night_Drive.wav");
         sample->setProperty ("waveform", waveformText());
@@ -72,7 +72,7 @@ juce::File makePack (const juce::String& name, const std::vector<SoundSpec>& sou
     return folder;
 }
 
-const std::vector<SoundSpec> drumSounds {
+const std::vector<FixtureSound> drumSounds {
     { "kick_01", "kick" },      { "kick_02", "kick" },          { "snare_01", "snare_clap" }, { "snare_02", "snare_clap" },
     { "hat_01", "hat_closed" }, { "hat_02", "hat_open" },       { "perc_01", "perc" },        { "perc_02", "perc" },
     { "perc_03", "perc" },      { "perc_04", "perc" },          { "fx_01", "fx", "Impact" },  { "vocal_01", "vocal" },
@@ -338,7 +338,7 @@ TEST_F (GuiKitPanel, TheSourceComboListsThePackTheFavouritesAndOtherPacksAndKeep
 
 TEST_F (GuiKitPanel, TheCategoryComboCountsTheSourceAndPicksThePadsWantedCategory)
 {
-    struct Case { const char* name; std::vector<SoundSpec> sounds; int pad; bool clearPad; const char* selected; int rows; };
+    struct Case { const char* name; std::vector<FixtureSound> sounds; int pad; bool clearPad; const char* selected; int rows; };
     const Case cases[] = {
         { "pad with a kick", { { "kick_01", "kick" }, { "kick_02", "kick" }, { "perc_01", "perc" } }, 0, false, "Kicks   (2)", 2 },
         { "empty pad wants perc", { { "kick_01", "kick" }, { "perc_01", "perc" }, { "snare_01", "snare_clap" } }, 1, true, "Percussion   (1)", 1 },
