@@ -2,6 +2,7 @@
 #include "WorldNames.h"
 
 #include "look/Categories.h"
+#include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "window/VendaroEditor.h"
 #include "packs/Settings.h"
@@ -155,6 +156,43 @@ TEST_F (GuiWorldNames, SnapshotsOfEveryPageInEveryLanguageAtTheDefaultAndSmalles
                     editor->getBrowserPanel().getList().scrollToEnsureRowIsOnscreen (0);
                 }
             }
+}
+
+TEST_F (GuiWorldNames, TheWholeWindowIsPaintedOverWhateverLayUnderIt)
+{
+    // Parts of the background that opaque panels cover are left out: painted over two
+    // different colours, every page must come out the same, with no trace of either, at its
+    // first paint (drawings painted directly) and at the next ones (drawings kept as images).
+    const auto paintedOver = [this] (juce::Colour under)
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), under);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+
+    for (const auto& [width, height, sizeName] : { std::tuple { 1180, 760, "default" }, { 1600, 1000, "largest" } })
+        for (int page = 0; page < 4; ++page)
+        {
+            std::vector<juce::Image> firstPaints;
+
+            for (const auto under : { juce::Colours::red, juce::Colours::lime })
+            {
+                editor = std::make_unique<VendaroEditor> (*processor);
+                editor->setVisible (true);
+                addWorldTracks();
+                showIn (0, width, height, page);
+                vd::forgetKeptImages();
+                firstPaints.push_back (paintedOver (under));
+            }
+
+            const auto where = juce::String (pageNames[page]) + " at " + sizeName;
+            EXPECT_EQ (vdtest::largestDifference (firstPaints[0], firstPaints[1]), 0) << where << ", first paint";
+            EXPECT_EQ (vdtest::largestDifference (paintedOver (juce::Colours::red), paintedOver (juce::Colours::lime)), 0) << where;
+            EXPECT_TRUE (vdtest::savePng (paintedOver (juce::Colours::red),
+                                          juce::File (VENDARO_BUILD_DIR).getChildFile ("window").getChildFile (juce::String (pageNames[page]) + "-" + sizeName + ".png")));
+        }
 }
 
 TEST_F (GuiWorldNames, NoTwoTextsOfARowPadOrScreenMeetAtBothSizesInEveryLanguage)

@@ -208,11 +208,41 @@ void VendaroEditor::paint (juce::Graphics& g)
     if (background.getBounds() != getLocalBounds())
         background = vd::makeBackground (getWidth(), getHeight());
 
-    g.drawImageAt (background, 0, 0);
+    {
+        // The shown page's opaque panels hide most of the background: it is copied around them.
+        // Whole-pixel rectangles keep the clip a cheap list of rectangles.
+        juce::Graphics::ScopedSaveState saved (g);
+
+        if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+            for (const auto& area : shownPageOpaqueAreas())
+                g.excludeClipRegion (area);
+
+        g.drawImageAt (background, 0, 0);
+    }
 
     paintHeader (g);
     vd::drawInset (g, stripArea.toFloat(), 11.0f);
     paintBanner (g);
+}
+
+juce::RectangleList<int> VendaroEditor::shownPageOpaqueAreas() const
+{
+    juce::RectangleList<int> areas;
+    const auto add = [&areas] (const juce::Component& page, juce::RectangleList<int> pageAreas)
+    {
+        if (! page.isVisible())
+            return;
+
+        pageAreas.clipTo (page.getLocalBounds());
+        pageAreas.offsetAll (page.getPosition());
+        areas.add (pageAreas);
+    };
+
+    add (makePanel, makePanel.opaqueAreas());
+    add (browserPanel, browserPanel.opaqueAreas());
+    add (kitPanel, kitPanel.opaqueAreas());
+    add (samplerPanel, samplerPanel.opaqueAreas());
+    return areas;
 }
 
 void VendaroEditor::paintHeader (juce::Graphics& g)

@@ -102,6 +102,8 @@ private:
     std::array<juce::TextButton*, 4> pageButtons();
     std::array<juce::Component*, 4> pages();
     int firstPage() const;
+    /** The pixels that the shown page covers opaquely, in the editor's coordinates. */
+    juce::RectangleList<int> shownPageOpaqueAreas() const;
     void paintHeader (juce::Graphics& g);
     void paintBanner (juce::Graphics& g);
     /** A dialog of the editor in its look; it replaces (and deletes) an open one. */
