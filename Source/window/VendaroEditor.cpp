@@ -204,18 +204,25 @@ void VendaroEditor::resized()
 
 void VendaroEditor::paint (juce::Graphics& g)
 {
-    // Made at the first paint of each size, not at each layout: opening lays the editor out twice.
-    if (background.getBounds() != getLocalBounds())
-        background = vd::makeBackground (getWidth(), getHeight());
+    // The shown page's opaque panels hide most of the background: it is made and copied only
+    // around them. Whole-pixel rectangles keep the clip a cheap list of rectangles.
+    const auto hidden = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)
+                            ? shownPageOpaqueAreas() : juce::RectangleList<int>();
+    const std::vector<juce::Rectangle<int>> hiddenAreas (hidden.begin(), hidden.end());
+
+    // Made at the first paint of each size and page, not at each layout: opening lays the
+    // editor out twice.
+    if (background.getBounds() != getLocalBounds() || hiddenAreas != backgroundHidden)
+    {
+        background = vd::makeBackground (getWidth(), getHeight(), hidden);
+        backgroundHidden = hiddenAreas;
+    }
 
     {
-        // The shown page's opaque panels hide most of the background: it is copied around them.
-        // Whole-pixel rectangles keep the clip a cheap list of rectangles.
         juce::Graphics::ScopedSaveState saved (g);
 
-        if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
-            for (const auto& area : shownPageOpaqueAreas())
-                g.excludeClipRegion (area);
+        for (const auto& area : hidden)
+            g.excludeClipRegion (area);
 
         g.drawImageAt (background, 0, 0);
     }

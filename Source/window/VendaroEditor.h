@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VendaroProcessor;
 
@@ -124,6 +125,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Image logo;
     juce::Image background;
+    /** The parts of the background left unmade, under the page's opaque panels. */
+    std::vector<juce::Rectangle<int>> backgroundHidden;
     juce::TextButton makeButton { "MAKE" }, browseButton { "BROWSE" }, kitButton { "KIT" }, samplerButton { "SAMPLER" };
     MakePanel makePanel;
     BrowserPanel browserPanel;
