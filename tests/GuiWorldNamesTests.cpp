@@ -172,16 +172,24 @@ TEST_F (GuiWorldNames, TheWholeWindowIsPaintedOverWhateverLayUnderIt)
         return image;
     };
 
+    const auto openEditor = [this]
+    {
+        editor = std::make_unique<VendaroEditor> (*processor);
+        editor->setVisible (true);
+        addWorldTracks();
+    };
+
     for (const auto& [width, height, sizeName] : { std::tuple { 1180, 760, "default" }, { 1600, 1000, "largest" } })
+    {
+        std::vector<juce::Image> pages;
+
         for (int page = 0; page < 4; ++page)
         {
             std::vector<juce::Image> firstPaints;
 
             for (const auto under : { juce::Colours::red, juce::Colours::lime })
             {
-                editor = std::make_unique<VendaroEditor> (*processor);
-                editor->setVisible (true);
-                addWorldTracks();
+                openEditor();
                 showIn (0, width, height, page);
                 vd::forgetKeptImages();
                 firstPaints.push_back (paintedOver (under));
@@ -189,10 +197,25 @@ TEST_F (GuiWorldNames, TheWholeWindowIsPaintedOverWhateverLayUnderIt)
 
             const auto where = juce::String (pageNames[page]) + " at " + sizeName;
             EXPECT_EQ (vdtest::largestDifference (firstPaints[0], firstPaints[1]), 0) << where << ", first paint";
-            EXPECT_EQ (vdtest::largestDifference (paintedOver (juce::Colours::red), paintedOver (juce::Colours::lime)), 0) << where;
-            EXPECT_TRUE (vdtest::savePng (paintedOver (juce::Colours::red),
-                                          juce::File (VENDARO_BUILD_DIR).getChildFile ("window").getChildFile (juce::String (pageNames[page]) + "-" + sizeName + ".png")));
+            pages.push_back (paintedOver (juce::Colours::red));
+            EXPECT_EQ (vdtest::largestDifference (pages.back(), paintedOver (juce::Colours::lime)), 0) << where;
+            EXPECT_TRUE (vdtest::savePng (pages.back(), juce::File (VENDARO_BUILD_DIR).getChildFile ("window")
+                                                            .getChildFile (juce::String (pageNames[page]) + "-" + sizeName + ".png")));
         }
+
+        // One editor going from page to page draws each page as an editor opened on it (the
+        // page buttons show where the MIDI goes, which follows the pages shown before).
+        openEditor();
+
+        for (int page : { 0, 1, 2, 3, 1, 0 })
+        {
+            showIn (0, width, height, page);
+            paintedOver (juce::Colours::black);
+            const auto area = editor->getPage (page).getBounds();
+            EXPECT_EQ (vdtest::largestDifference (paintedOver (juce::Colours::red).getClippedImage (area), pages[(size_t) page].getClippedImage (area)), 0)
+                << pageNames[page] << " at " << sizeName << " after another page";
+        }
+    }
 }
 
 TEST_F (GuiWorldNames, NoTwoTextsOfARowPadOrScreenMeetAtBothSizesInEveryLanguage)

@@ -1,5 +1,6 @@
 #include "look/Background.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -159,7 +160,7 @@ namespace
     }
 
     /** Fills the image with the grid's colours interpolated bilinearly, but for the grid's
-        squares that lie wholly inside hidden. */
+        squares that lie wholly inside one of hidden's rectangles. */
     void fillFromGrid (const juce::Image::BitmapData& data, const std::vector<Rgb>& colours, int shift, int columns,
                        const juce::RectangleList<int>& hidden)
     {
@@ -174,7 +175,10 @@ namespace
             if ((y & (gridStep - 1)) == 0)
             {
                 for (size_t i = 0; i < skipped.size(); ++i)
-                    skipped[i] = ! hidden.isEmpty() && hidden.containsRectangle ({ (int) i * gridStep, y, gridStep, gridStep });
+                {
+                    const juce::Rectangle<int> square ((int) i * gridStep, y, gridStep, gridStep);
+                    skipped[i] = std::any_of (hidden.begin(), hidden.end(), [&square] (const auto& area) { return area.contains (square); });
+                }
 
                 const auto* top = colours.data() + (y >> shift) * columns;
                 const auto* bottom = top + columns;
