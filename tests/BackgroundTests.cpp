@@ -3,6 +3,8 @@
 #include "look/Background.h"
 
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -55,6 +57,35 @@ TEST (Background, MatchesJuceFillingTheWindowWithItsGradientsAndDots)
 
         EXPECT_LE (largest, 2) << width << " x " << height;
         EXPECT_LE (overOne, width * height / 1000) << width << " x " << height;
+    }
+}
+
+TEST (Background, PartsLeftUnmadeChangeNoPixelOutsideThem)
+{
+    const std::tuple<int, int, std::vector<juce::Rectangle<int>>> cases[] = {
+        { 1600, 1000, { { 18, 110, 580, 820 }, { 613, 110, 970, 820 } } },
+        { 1180, 760, { { 0, 0, 1180, 760 } } },
+        { 1000, 660, { { 33, 47, 301, 17 }, { 500, 300, 16, 16 } } },
+        { 200, 100, { { 5, 5, 50, 50 } } },
+    };
+
+    for (const auto& [width, height, areas] : cases)
+    {
+        juce::RectangleList<int> hidden;
+
+        for (const auto& area : areas)
+            hidden.add (area);
+
+        const auto whole = vd::makeBackground (width, height);
+        const auto partial = vd::makeBackground (width, height, hidden);
+        int differing = 0;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (! hidden.containsPoint ({ x, y }) && whole.getPixelAt (x, y) != partial.getPixelAt (x, y))
+                    ++differing;
+
+        EXPECT_EQ (differing, 0) << width << " x " << height << " around " << hidden.getBounds().toString();
     }
 }
 }

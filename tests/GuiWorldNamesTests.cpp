@@ -2,6 +2,7 @@
 #include "WorldNames.h"
 
 #include "look/Categories.h"
+#include "look/Drawing.h"
 #include "look/Fonts.h"
 #include "window/VendaroEditor.h"
 #include "packs/Settings.h"
@@ -155,6 +156,66 @@ TEST_F (GuiWorldNames, SnapshotsOfEveryPageInEveryLanguageAtTheDefaultAndSmalles
                     editor->getBrowserPanel().getList().scrollToEnsureRowIsOnscreen (0);
                 }
             }
+}
+
+TEST_F (GuiWorldNames, TheWholeWindowIsPaintedOverWhateverLayUnderIt)
+{
+    // Parts of the background that opaque panels cover are left out: painted over two
+    // different colours, every page must come out the same, with no trace of either, at its
+    // first paint (drawings painted directly) and at the next ones (drawings kept as images).
+    const auto paintedOver = [this] (juce::Colour under)
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), under);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+
+    const auto openEditor = [this]
+    {
+        editor = std::make_unique<VendaroEditor> (*processor);
+        editor->setVisible (true);
+        addWorldTracks();
+    };
+
+    for (const auto& [width, height, sizeName] : { std::tuple { 1180, 760, "default" }, { 1600, 1000, "largest" } })
+    {
+        std::vector<juce::Image> pages;
+
+        for (int page = 0; page < 4; ++page)
+        {
+            std::vector<juce::Image> firstPaints;
+
+            for (const auto under : { juce::Colours::red, juce::Colours::lime })
+            {
+                openEditor();
+                showIn (0, width, height, page);
+                vd::forgetKeptImages();
+                firstPaints.push_back (paintedOver (under));
+            }
+
+            const auto where = juce::String (pageNames[page]) + " at " + sizeName;
+            EXPECT_EQ (vdtest::largestDifference (firstPaints[0], firstPaints[1]), 0) << where << ", first paint";
+            pages.push_back (paintedOver (juce::Colours::red));
+            EXPECT_EQ (vdtest::largestDifference (pages.back(), paintedOver (juce::Colours::lime)), 0) << where;
+            EXPECT_TRUE (vdtest::savePng (pages.back(), juce::File (VENDARO_BUILD_DIR).getChildFile ("window")
+                                                            .getChildFile (juce::String (pageNames[page]) + "-" + sizeName + ".png")));
+        }
+
+        // One editor going from page to page draws each page as an editor opened on it (the
+        // page buttons show where the MIDI goes, which follows the pages shown before).
+        openEditor();
+
+        for (int page : { 0, 1, 2, 3, 1, 0 })
+        {
+            showIn (0, width, height, page);
+            paintedOver (juce::Colours::black);
+            const auto area = editor->getPage (page).getBounds();
+            EXPECT_EQ (vdtest::largestDifference (paintedOver (juce::Colours::red).getClippedImage (area), pages[(size_t) page].getClippedImage (area)), 0)
+                << pageNames[page] << " at " << sizeName << " after another page";
+        }
+    }
 }
 
 TEST_F (GuiWorldNames, NoTwoTextsOfARowPadOrScreenMeetAtBothSizesInEveryLanguage)

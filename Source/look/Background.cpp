@@ -1,5 +1,6 @@
 #include "look/Background.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -128,12 +129,18 @@ namespace
         into a buffer with a byte to spare: interpolated in groups of up to four pixels, each of
         its middle's colour. A channel changes by about a level over a grid step, so by under a
         fifth of one across a group. */
-    void interpolateRow (juce::uint8* row, const std::vector<Rgb>& rowColours, int shift)
+    void interpolateRow (juce::uint8* row, const std::vector<Rgb>& rowColours, int shift, const std::vector<bool>& skipped)
     {
         const auto gridStep = 1 << shift, group = juce::jmin (4, gridStep);
 
         for (size_t i = 0; i + 1 < rowColours.size(); ++i)
         {
+            if (skipped[i])
+            {
+                row += gridStep * (int) sizeof (juce::PixelRGB);
+                continue;
+            }
+
             const auto& from = rowColours[i];
             const auto& to = rowColours[i + 1];
             const Rgb step { (to.r - from.r) >> shift, (to.g - from.g) >> shift, (to.b - from.b) >> shift };
@@ -152,18 +159,27 @@ namespace
         }
     }
 
-    /** Fills the image with the grid's colours interpolated bilinearly. */
-    void fillFromGrid (const juce::Image::BitmapData& data, const std::vector<Rgb>& colours, int shift, int columns)
+    /** Fills the image with the grid's colours interpolated bilinearly, but for the grid's
+        squares that lie wholly inside one of hidden's rectangles. */
+    void fillFromGrid (const juce::Image::BitmapData& data, const std::vector<Rgb>& colours, int shift, int columns,
+                       const juce::RectangleList<int>& hidden)
     {
         const auto gridStep = 1 << shift;
         std::vector<Rgb> rowColours ((size_t) columns), rowSteps ((size_t) columns);
         std::vector<juce::uint8> row ((size_t) ((columns - 1) * gridStep) * sizeof (juce::PixelRGB) + 1);
+        std::vector<bool> skipped ((size_t) (columns - 1), false);
 
         for (int y = 0; y < data.height; ++y)
         {
             // At a row of grid points the colours are theirs; below it they move by a step a row.
             if ((y & (gridStep - 1)) == 0)
             {
+                for (size_t i = 0; i < skipped.size(); ++i)
+                {
+                    const juce::Rectangle<int> square ((int) i * gridStep, y, gridStep, gridStep);
+                    skipped[i] = std::any_of (hidden.begin(), hidden.end(), [&square] (const auto& area) { return area.contains (square); });
+                }
+
                 const auto* top = colours.data() + (y >> shift) * columns;
                 const auto* bottom = top + columns;
 
@@ -180,7 +196,7 @@ namespace
                     rowColours[i] = { rowColours[i].r + rowSteps[i].r, rowColours[i].g + rowSteps[i].g, rowColours[i].b + rowSteps[i].b };
             }
 
-            interpolateRow (row.data(), rowColours, shift);
+            interpolateRow (row.data(), rowColours, shift, skipped);
             auto* line = data.getLinePointer (y);
 
             if (data.pixelStride == (int) sizeof (juce::PixelRGB))
@@ -244,7 +260,7 @@ std::array<juce::ColourGradient, 4> backgroundGradients (float width, float heig
                                    { 0.0f, 1.1f * height }, true) };
 }
 
-juce::Image makeBackground (int width, int height)
+juce::Image makeBackground (int width, int height, const juce::RectangleList<int>& hidden)
 {
     const auto w = juce::jmax (1, width), h = juce::jmax (1, height);
     juce::Image image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
@@ -253,7 +269,7 @@ juce::Image makeBackground (int width, int height)
     const auto shift = gridShift (w, h);
     int columns = 0;
     const auto colours = gridColours (w, h, shift, columns);
-    fillFromGrid (data, colours, shift, columns);
+    fillFromGrid (data, colours, shift, columns, hidden);
     stampDots (data);
     return image;
 }

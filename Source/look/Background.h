@@ -22,6 +22,7 @@ struct BackgroundDots
 
 /** The whole-window background of the editor (at least 1 x 1 pixel): what filling the window
     with each of the background's gradients and then each of its dots draws, to within a level
-    or two, at a small part of the cost. */
-juce::Image makeBackground (int width, int height);
+    or two, at a small part of the cost. Pixels inside hidden, which the caller never shows,
+    may be left with any colour (most of them are). */
+juce::Image makeBackground (int width, int height, const juce::RectangleList<int>& hidden = {});
 }

@@ -335,6 +335,11 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour acc
                       [accent, accentBar] (juce::Graphics& pg, juce::Rectangle<float> r) { paintPanel (pg, r, accent, accentBar); });
 }
 
+juce::Rectangle<int> panelBody (juce::Rectangle<int> area)
+{
+    return area.reduced (2, 16);
+}
+
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float radius)
 {
     drawThroughImage (g, area, 1, ShapeKey().mix ('d').mix (tint.getARGB()).mix (radius), {},

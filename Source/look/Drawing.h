@@ -66,6 +66,10 @@ void drawInset (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 /** A raised card of the pages, with an optional glowing accent bar at its left. */
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, bool accentBar);
 
+/** The pixels that drawPanel covers opaquely for a panel at the area: its body between the
+    rows of its rounded corners. */
+juce::Rectangle<int> panelBody (juce::Rectangle<int> area);
+
 /** A dark display area with scan lines. */
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour tint, float cornerRadius);
 

@@ -107,6 +107,9 @@ public:
     juce::TextButton& getActionButton (int index);
 
     //==============================================================================
+    /** The pixels that the page covers opaquely whatever it shows: its panels' bodies. */
+    juce::RectangleList<int> opaqueAreas() const;
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;

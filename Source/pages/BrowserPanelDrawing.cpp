@@ -49,12 +49,6 @@ void drawHeading (juce::Graphics& g, juce::Rectangle<int> column, const char* te
     g.drawText (vd::tr (text), column.withHeight (juce::jmin (16, column.getHeight())), juce::Justification::centredLeft, true);
 }
 
-/** What a panel's body covers opaquely: inside its rounded corners. */
-juce::Rectangle<int> panelBody (juce::Rectangle<int> panel)
-{
-    return panel.reduced (2, 16);
-}
-
 juce::String keyHints()
 {
     const char* hints[] = { "Drag sounds into your DAW", "shift / ctrl picks several", "space plays / stops",
@@ -115,8 +109,8 @@ void BrowserPanel::paint (juce::Graphics& g)
                        vd::drawPanel (bg, layout.listPanel.toFloat(), listColour, true);
                        vd::drawPanel (bg, layout.bottomBand.toFloat(), nowPlayingColour, false);
                    },
-                   { panelBody (layout.topBand), panelBody (layout.leftColumn), panelBody (layout.listPanel),
-                     panelBody (layout.bottomBand) });
+                   { vd::panelBody (layout.topBand), vd::panelBody (layout.leftColumn), vd::panelBody (layout.listPanel),
+                     vd::panelBody (layout.bottomBand) });
 
     paintHeader (g);
     paintCategories (g);
@@ -126,6 +120,16 @@ void BrowserPanel::paint (juce::Graphics& g)
     g.setFont (vd::capsFont (10.0f));
     g.setColour (palette::dimText);
     g.drawText (vd::tr ("VOLUME"), layout.volumeLabelArea, juce::Justification::centredRight, true);
+}
+
+juce::RectangleList<int> BrowserPanel::opaqueAreas() const
+{
+    juce::RectangleList<int> areas;
+
+    for (const auto& panel : { layout.topBand, layout.leftColumn, layout.listPanel, layout.bottomBand })
+        areas.addWithoutMerging (vd::panelBody (panel));
+
+    return areas;
 }
 
 juce::Font BrowserPanel::titleFont() { return vd::boldDisplayFont (24.0f); }

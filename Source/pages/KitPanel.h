@@ -24,6 +24,9 @@ public:
     explicit KitPanel (VendaroProcessor& processor);
     ~KitPanel() override;
 
+    /** The pixels that the page covers opaquely whatever it shows: its panels' bodies. */
+    juce::RectangleList<int> opaqueAreas() const;
+
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;

@@ -99,6 +99,14 @@ void KitPanel::resized()
     list.setBounds (right);
 }
 
+juce::RectangleList<int> KitPanel::opaqueAreas() const
+{
+    juce::RectangleList<int> bodies;
+    bodies.addWithoutMerging (vd::panelBody (layout.leftArea));
+    bodies.addWithoutMerging (vd::panelBody (layout.rightArea));
+    return bodies;
+}
+
 void KitPanel::paint (juce::Graphics& g)
 {
     const auto* sound = padSound (selectedPad);

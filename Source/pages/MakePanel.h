@@ -126,6 +126,9 @@ public:
     juce::TextButton& getCancelButton() { return cancelButton; }
     juce::TextEditor& getNameEditor() { return nameEditor; }
 
+    /** The pixels that the page covers opaquely whatever it shows: its panels' bodies. */
+    juce::RectangleList<int> opaqueAreas() const;
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;

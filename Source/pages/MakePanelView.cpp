@@ -170,6 +170,14 @@ void MakePanel::paint (juce::Graphics& g)
     }
 }
 
+juce::RectangleList<int> MakePanel::opaqueAreas() const
+{
+    juce::RectangleList<int> bodies;
+    bodies.addWithoutMerging (vd::panelBody (areas.sourceArea));
+    bodies.addWithoutMerging (vd::panelBody (areas.contentsArea));
+    return bodies;
+}
+
 void MakePanel::paintBackdrop (juce::Graphics& g, const JobStatus& job)
 {
     paintSource (g, job);

@@ -126,6 +126,9 @@ public:
 
     VendaroProcessor& processor;
 
+    /** The pixels that the page covers opaquely whatever it shows: its panels' bodies. */
+    juce::RectangleList<int> opaqueAreas() const;
+
     // Component, ListBoxModel
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;

@@ -163,6 +163,14 @@ juce::String SamplerPanel::waveInfoText() const
 }
 
 //==============================================================================
+juce::RectangleList<int> SamplerPanel::opaqueAreas() const
+{
+    juce::RectangleList<int> bodies;
+    bodies.addWithoutMerging (vd::panelBody (areas.listArea));
+    bodies.addWithoutMerging (vd::panelBody (areas.samplerArea));
+    return bodies;
+}
+
 void SamplerPanel::paint (juce::Graphics& g)
 {
     vd::drawPanel (g, areas.listArea.toFloat(), teal, false);

@@ -204,15 +204,52 @@ void VendaroEditor::resized()
 
 void VendaroEditor::paint (juce::Graphics& g)
 {
-    // Made at the first paint of each size, not at each layout: opening lays the editor out twice.
-    if (background.getBounds() != getLocalBounds())
-        background = vd::makeBackground (getWidth(), getHeight());
+    // The shown page's opaque panels hide most of the background: it is made and copied only
+    // around them. Whole-pixel rectangles keep the clip a cheap list of rectangles.
+    const auto hidden = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)
+                            ? shownPageOpaqueAreas() : juce::RectangleList<int>();
+    const std::vector<juce::Rectangle<int>> hiddenAreas (hidden.begin(), hidden.end());
 
-    g.drawImageAt (background, 0, 0);
+    // Made at the first paint of each size and page, not at each layout: opening lays the
+    // editor out twice.
+    if (background.getBounds() != getLocalBounds() || hiddenAreas != backgroundHidden)
+    {
+        background = vd::makeBackground (getWidth(), getHeight(), hidden);
+        backgroundHidden = hiddenAreas;
+    }
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+
+        for (const auto& area : hidden)
+            g.excludeClipRegion (area);
+
+        g.drawImageAt (background, 0, 0);
+    }
 
     paintHeader (g);
     vd::drawInset (g, stripArea.toFloat(), 11.0f);
     paintBanner (g);
+}
+
+juce::RectangleList<int> VendaroEditor::shownPageOpaqueAreas() const
+{
+    juce::RectangleList<int> areas;
+    const auto add = [&areas] (const juce::Component& page, juce::RectangleList<int> pageAreas)
+    {
+        if (! page.isVisible())
+            return;
+
+        pageAreas.clipTo (page.getLocalBounds());
+        pageAreas.offsetAll (page.getPosition());
+        areas.add (pageAreas);
+    };
+
+    add (makePanel, makePanel.opaqueAreas());
+    add (browserPanel, browserPanel.opaqueAreas());
+    add (kitPanel, kitPanel.opaqueAreas());
+    add (samplerPanel, samplerPanel.opaqueAreas());
+    return areas;
 }
 
 void VendaroEditor::paintHeader (juce::Graphics& g)

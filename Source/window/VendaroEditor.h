@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VendaroProcessor;
 
@@ -102,6 +103,8 @@ private:
     std::array<juce::TextButton*, 4> pageButtons();
     std::array<juce::Component*, 4> pages();
     int firstPage() const;
+    /** The pixels that the shown page covers opaquely, in the editor's coordinates. */
+    juce::RectangleList<int> shownPageOpaqueAreas() const;
     void paintHeader (juce::Graphics& g);
     void paintBanner (juce::Graphics& g);
     /** A dialog of the editor in its look; it replaces (and deletes) an open one. */
@@ -122,6 +125,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Image logo;
     juce::Image background;
+    /** The parts of the background left unmade, under the page's opaque panels. */
+    std::vector<juce::Rectangle<int>> backgroundHidden;
     juce::TextButton makeButton { "MAKE" }, browseButton { "BROWSE" }, kitButton { "KIT" }, samplerButton { "SAMPLER" };
     MakePanel makePanel;
     BrowserPanel browserPanel;
