@@ -104,27 +104,34 @@ inline juce::Point<int> pageSizeInWindow (int width, int height)
 
 constexpr int resizeSteps = 20;
 
-/** Times the frames of a live resize: after a paint at the default size, each iteration gives
-    the page the next of 20 window sizes from the smallest (1000 x 660) to 1600 x 1000, lays it
-    out and paints it whole. Besides the mean, it reports the slowest frame ("worst_frame_ms")
-    and the frame at 1600 x 1000 ("largest_frame_ms", the last of each 20). Register with
-    UseManualTime and Iterations (resizeSteps). */
-inline void timeResizePaints (benchmark::State& state, juce::Component& page)
+/** The window size at a step of a live resize: 20 steps from the smallest window (1000 x 660)
+    to 1600 x 1000. */
+inline juce::Point<int> windowSizeAt (int step)
+{
+    const auto last = resizeSteps - 1;
+    return { 1000 + 600 * step / last, 660 + 340 * step / last };
+}
+
+/** Times the frames of a live resize: after a few paints at its present size, each iteration
+    gives the component the size sizeAt (step) of the next of 20 steps, lays it out and paints it
+    whole. Besides the mean, it reports the slowest frame ("worst_frame_ms") and the frame of
+    the last step ("largest_frame_ms"). Register with UseManualTime and Iterations (resizeSteps). */
+template <typename SizeAt>
+void timeResizeFrames (benchmark::State& state, juce::Component& component, SizeAt&& sizeAt)
 {
     juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
-    page.setSize (pageWidth, pageHeight);
-    warmUp (page, image);
+    warmUp (component, image);
     int step = 0;
     double worst = 0.0, largest = 0.0;
 
     for (auto _ : state)
     {
-        const auto size = pageSizeInWindow (1000 + 600 * step / (resizeSteps - 1), 660 + 340 * step / (resizeSteps - 1));
+        const juce::Point<int> size = sizeAt (step);
 
         const auto start = std::chrono::steady_clock::now();
-        page.setSize (size.x, size.y);
+        component.setSize (size.x, size.y);
         const auto layout = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        const auto frame = layout + timedPaint (page, image);
+        const auto frame = layout + timedPaint (component, image);
         state.SetIterationTime (frame);
 
         worst = std::max (worst, frame);
@@ -137,5 +144,17 @@ inline void timeResizePaints (benchmark::State& state, juce::Component& page)
 
     state.counters["worst_frame_ms"] = 1000.0 * worst;
     state.counters["largest_frame_ms"] = 1000.0 * largest;
+}
+
+/** Times the page's frames of a live resize of the window, from the page's default size: the
+    page takes its part of each window size of windowSizeAt. */
+inline void timeResizePaints (benchmark::State& state, juce::Component& page)
+{
+    page.setSize (pageWidth, pageHeight);
+    timeResizeFrames (state, page, [] (int step)
+    {
+        const auto window = windowSizeAt (step);
+        return pageSizeInWindow (window.x, window.y);
+    });
 }
 }

@@ -126,43 +126,12 @@ struct EditorBench : EditorProcessor
     }
 };
 
-/** The window size of a resize step: 20 steps from 1000 x 660 to 1600 x 1000. */
-juce::Point<int> windowSizeAt (int step)
-{
-    const auto last = vdbench::resizeSteps - 1;
-    return { 1000 + 600 * step / last, 660 + 340 * step / last };
-}
-
-/** One frame of a live resize, kept apart so that a profile shows the frames' cost alone. */
-[[gnu::noinline]] void resizeAndPaint (VendaroEditor& editor, juce::Image& image, juce::Point<int> size)
-{
-    editor.setSize (size.x, size.y);
-    vdbench::paintWhole (editor, image);
-}
-
 /** Each frame of a live window resize: the editor on the page gets the next window size, lays
-    itself and the page out and is painted whole. Reports the worst frame beside the mean. */
+    itself and the page out and is painted whole. */
 void timeEditorResizePaints (benchmark::State& state, int page)
 {
     EditorBench bench (page);
-    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
-    vdbench::warmUp (bench.editor, image);
-    double worst = 0.0;
-    int step = 0;
-
-    for (auto _ : state)
-    {
-        const auto size = windowSizeAt (step);
-        step = (step + 1) % vdbench::resizeSteps;
-
-        const auto start = std::chrono::steady_clock::now();
-        resizeAndPaint (bench.editor, image, size);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime (seconds);
-        worst = std::max (worst, seconds);
-    }
-
-    state.counters["worst_ms"] = 1000.0 * worst;
+    vdbench::timeResizeFrames (state, bench.editor, vdbench::windowSizeAt);
 }
 
 [[maybe_unused]] const bool resizeBenchmarks = [] {

@@ -127,21 +127,8 @@ BENCHMARK (BM_ResizePaintSampler)->Name ("BM_ResizePaint/SAMPLER")->Iterations (
 static void BM_ResizePaintSamplerLargest (benchmark::State& state)
 {
     SamplerBench bench;
-    auto& page = bench.component();
-    juce::Image image (juce::Image::ARGB, 1600, 1000, true, juce::SoftwareImageType());
-    vdbench::warmUp (page, image);
-    int step = 0;
-
-    for (auto _ : state)
-    {
-        const auto size = vdbench::pageSizeInWindow (1581 + step, 981 + step);
-        step = (step + 1) % vdbench::resizeSteps;
-
-        const auto start = std::chrono::steady_clock::now();
-        page.setSize (size.x, size.y);
-        vdbench::paintWhole (page, image);
-        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
+    vdbench::timeResizeFrames (state, bench.component(),
+                               [] (int step) { return vdbench::pageSizeInWindow (1581 + step, 981 + step); });
 }
 BENCHMARK (BM_ResizePaintSamplerLargest)->Name ("BM_ResizePaint/SAMPLER/largest")->Iterations (vdbench::resizeSteps)->UseManualTime()
     ->Unit (benchmark::kMillisecond);
