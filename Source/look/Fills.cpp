@@ -243,17 +243,20 @@ juce::Range<float> asFloat (juce::Range<int> range)
 template <typename ColourOfRow>
 void fillRows (juce::Graphics& g, juce::Range<int> rows, juce::Range<float> columns, ColourOfRow&& colourOfRow)
 {
-    if (columns.getLength() <= 0.0f)
+    if (columns.getLength() <= 0.0f || rows.isEmpty())
         return;
 
     const auto whole = std::floor (columns.getStart()) == columns.getStart() && std::floor (columns.getEnd()) == columns.getEnd();
 
+    // Each row's colour is asked once: the row that ends a run starts the next.
+    auto colour = colourOfRow (rows.getStart());
+
     for (auto y = rows.getStart(); y < rows.getEnd();)
     {
-        const auto colour = colourOfRow (y);
         auto end = y + 1;
+        auto next = colour;
 
-        while (end < rows.getEnd() && colourOfRow (end) == colour)
+        while (end < rows.getEnd() && (next = colourOfRow (end)) == colour)
             ++end;
 
         const Rect area (columns.getStart(), (float) y, columns.getLength(), (float) (end - y));
@@ -267,6 +270,7 @@ void fillRows (juce::Graphics& g, juce::Range<int> rows, juce::Range<float> colu
             g.fillRect (area);
 
         y = end;
+        colour = next;
     }
 }
 }
